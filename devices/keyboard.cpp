@@ -1,0 +1,35 @@
+#include "devices/keyboard.h"
+
+namespace kobi {
+
+int KeyCode(const std::string& key_text) {
+  const char code = key_text.size() >= 2 ? key_text[1] : key_text[0];
+  return static_cast<unsigned char>(code);
+}
+
+std::string TakeKeyText(Machine& machine) {
+  machine.CheckQuit();
+  return machine.platform().TakeKeyText();
+}
+
+std::optional<int> PollKey(Machine& machine) {
+  std::string text = TakeKeyText(machine);
+  if (text.empty()) {
+    machine.Idle();
+    return std::nullopt;
+  }
+  return KeyCode(text);
+}
+
+void DiscardKeys(Machine& machine) {
+  while (!TakeKeyText(machine).empty()) {
+  }
+}
+
+int GetKey(Machine& machine) {
+  DiscardKeys(machine);
+  while (true)
+    if (auto code = PollKey(machine)) return *code;
+}
+
+}  // namespace kobi

@@ -1,0 +1,81 @@
+#include "devices/machine.h"
+
+#include <algorithm>
+
+namespace kobi {
+
+namespace {
+
+bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
+  if (a.shown != b.shown) return false;
+  if (!a.shown) return true;
+  return a.x == b.x && a.y == b.y && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
+         a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask;
+}
+
+}  // namespace
+
+Frame Machine::CurrentFrame() const {
+  Frame frame;
+  frame.pixels = display_.PagePixels(display_.VisiblePage());
+  frame.palette = display_.Palette();
+  const bool shown = MousePresent == 1 && mouse.visibility == 0 && mouse.shape != nullptr &&
+                     mouse.page == display_.VisiblePage();
+  if (shown) {
+    PointerPicture& p = frame.pointer;
+    p.shown = true;
+    p.x = mouse.x;
+    p.y = mouse.y;
+    p.hot_x = mouse.hot_x;
+    p.hot_y = mouse.hot_y;
+    const PointerShapeBytes& bytes = *mouse.shape;
+    for (int row = 0; row < 16; ++row) {
+      p.screen_mask[row] = static_cast<uint16_t>(bytes[2 * row] | bytes[2 * row + 1] << 8);
+      p.pointer_mask[row] = static_cast<uint16_t>(bytes[32 + 2 * row] | bytes[33 + 2 * row] << 8);
+    }
+  }
+  return frame;
+}
+
+void Machine::PresentIfChanged() {
+  Frame frame = CurrentFrame();
+  if (display_.VisibleVersion() == presented_version_ && SamePointer(frame.pointer, presented_pointer_))
+    return;
+  platform_.Present(frame);
+  presented_version_ = display_.VisibleVersion();
+  presented_pointer_ = frame.pointer;
+  last_present_ = platform_.Clock();
+}
+
+void Machine::CheckQuit() {
+  if (platform_.QuitRequested()) throw QuitRequest{};
+}
+
+void Machine::Idle() {
+  CheckQuit();
+  const double now = platform_.Clock();
+  // At most one present per display frame; a change that comes sooner is
+  // shown when the frame is due. (Compare with the sum itself, so that
+  // rounding can never give a deadline that has already passed.)
+  const double frame_due = last_present_ + kFramePeriod;
+  if (now >= frame_due) {
+    PresentIfChanged();
+    platform_.WaitForInput(now + kFramePeriod);
+  } else {
+    platform_.WaitForInput(frame_due);
+  }
+  CheckQuit();
+}
+
+void Machine::WaitUntil(double deadline) {
+  while (true) {
+    CheckQuit();
+    const double now = platform_.Clock();
+    if (now >= deadline) return;
+    const double frame_due = last_present_ + kFramePeriod;
+    if (now >= frame_due) PresentIfChanged();
+    platform_.WaitForInput(std::min(deadline, now >= frame_due ? now + kFramePeriod : frame_due));
+  }
+}
+
+}  // namespace kobi

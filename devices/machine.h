@@ -1,0 +1,75 @@
+// The game's view of the machine: the platform, the screen, and the mouse
+// driver's state. Every waiting loop idles through here, so that the screen
+// is presented when it changed and the processor sleeps until input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display/display.h"
+#include "platform/platform.h"
+
+namespace kobi {
+
+// Thrown from any wait when the window was closed or a signal asked the
+// program to end; the session catches it and leaves as Esc does.
+struct QuitRequest {};
+
+// The register blocks of the mouse driver calls: ax, bx, cx, dx, bp, si, di, flags.
+struct MouseRegisters {
+  int16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
+};
+struct MouseRegs {
+  MouseRegisters in;
+  MouseRegisters out;
+};
+
+using PointerShapeBytes = std::array<uint8_t, 64>;
+
+// What the mouse driver keeps for itself.
+struct MouseDriverState {
+  int visibility = -1;  // the pointer is drawn only at 0
+  int page = 0;
+  int x = 0;
+  int y = 0;
+  int hot_x = 7;
+  int hot_y = 0;
+  const PointerShapeBytes* shape = nullptr;
+};
+
+class Machine {
+ public:
+  static constexpr double kFramePeriod = 1.0 / 60;
+
+  Machine(Platform& platform, Display& display) : platform_(platform), display_(display) {}
+
+  Platform& platform() { return platform_; }
+  Display& display() { return display_; }
+  double Clock() { return platform_.Clock(); }
+
+  // Nothing to do this pass: present what changed, then sleep until input
+  // or the next frame.
+  void Idle();
+  // Lets time pass until the clock reaches `deadline`; the window stays live
+  // and keys collect in the buffer.
+  void WaitUntil(double deadline);
+  // Throws QuitRequest once the platform has asked to end.
+  void CheckQuit();
+  // Presents the picture now if it changed since the last present.
+  void PresentIfChanged();
+
+  int16_t MousePresent = 0;
+  MouseRegs regs;
+  MouseDriverState mouse;
+
+ private:
+  Frame CurrentFrame() const;
+
+  Platform& platform_;
+  Display& display_;
+  uint64_t presented_version_ = 0;
+  PointerPicture presented_pointer_;
+  double last_present_ = -1e9;
+};
+
+}  // namespace kobi

@@ -1,0 +1,312 @@
+#include "display/display.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display/font.h"
+
+namespace kobi {
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kZoneWidth = 14;
+constexpr int kLastZoneStart = 57;
+
+bool OnScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+
+void CheckAttribute(int attribute) {
+  if (attribute < 0 || attribute > 15)
+    throw std::invalid_argument("colour attribute " + std::to_string(attribute) +
+                                " is outside 0..15");
+}
+
+void CheckColour(int colour) {
+  if (colour < 0 || colour > 63)
+    throw std::invalid_argument("palette colour " + std::to_string(colour) + " is outside 0..63");
+}
+
+}  // namespace
+
+uint32_t ColourToRgb(int colour) {
+  auto channel = [colour](int two_thirds_bit, int one_third_bit) -> uint32_t {
+    int level = 2 * ((colour >> two_thirds_bit) & 1) + ((colour >> one_third_bit) & 1);
+    return static_cast<uint32_t>(level * 0x55);
+  };
+  return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
+}
+
+Display::Display() { OpenDisplay(); }
+
+void Display::OpenDisplay() {
+  for (auto& page : pages_) page.fill(0);
+  active_ = 0;
+  visible_ = 0;
+  for (int a = 0; a < 16; ++a) palette_[a] = static_cast<uint8_t>(kDefaultPalette[a]);
+  row_ = 1;
+  column_ = 1;
+  ++visible_version_;
+}
+
+void Display::SetPages(int active, int visible) {
+  if (active < 0 || active > 1 || visible < 0 || visible > 1)
+    throw std::invalid_argument("display page must be 0 or 1");
+  active_ = active;
+  if (visible_ != visible) ++visible_version_;
+  visible_ = visible;
+}
+
+void Display::ClearScreen() {
+  pages_[active_].fill(0);
+  row_ = 1;
+  column_ = 1;
+  Touch(active_);
+}
+
+void Display::Plot(int x, int y, int attribute) {
+  if (OnScreen(x, y)) Active()[y * kScreenWidth + x] = static_cast<uint8_t>(attribute);
+}
+
+void Display::FillBox(int x1, int y1, int x2, int y2, int attribute) {
+  CheckAttribute(attribute);
+  int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kScreenWidth - 1);
+  int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) Active()[y * kScreenWidth + x] = static_cast<uint8_t>(attribute);
+  Touch(active_);
+}
+
+void Display::DrawBox(int x1, int y1, int x2, int y2, int attribute) {
+  CheckAttribute(attribute);
+  int left = std::min(x1, x2), right = std::max(x1, x2);
+  int top = std::min(y1, y2), bottom = std::max(y1, y2);
+  for (int x = left; x <= right; ++x) {
+    Plot(x, top, attribute);
+    Plot(x, bottom, attribute);
+  }
+  for (int y = top; y <= bottom; ++y) {
+    Plot(left, y, attribute);
+    Plot(right, y, attribute);
+  }
+  Touch(active_);
+}
+
+void Display::DrawLine(int x1, int y1, int x2, int y2, int attribute) {
+  CheckAttribute(attribute);
+  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  // The line runs from the end with the smaller x; a vertical one from its first point.
+  int sx = x1, sy = y1, ex = x2, ey = y2;
+  if (x2 < x1) std::swap(sx, ex), std::swap(sy, ey);
+  const bool long_is_x = dy < dx;
+  const int long_len = std::max(dx, dy), short_len = std::min(dx, dy);
+  const int step_x = ex > sx ? 1 : (ex < sx ? -1 : 0);
+  const int step_y = ey > sy ? 1 : (ey < sy ? -1 : 0);
+  int e = 4 * short_len - long_len;
+  int x = sx, y = sy;
+  for (int i = 0; i <= long_len; ++i) {
+    Plot(x, y, attribute);
+    if (long_is_x) x += step_x; else y += step_y;
+    if (e >= 0) {
+      if (long_is_x) y += step_y; else x += step_x;
+      e += 4 * (short_len - long_len);
+    } else {
+      e += 4 * short_len;
+    }
+  }
+  last_x_ = x2;
+  last_y_ = y2;
+  Touch(active_);
+}
+
+void Display::DrawLineTo(int x2, int y2, int attribute) { DrawLine(last_x_, last_y_, x2, y2, attribute); }
+
+void Display::SetPixel(int x, int y, int attribute) {
+  CheckAttribute(attribute);
+  Plot(x, y, attribute);
+  last_x_ = x;
+  last_y_ = y;
+  Touch(active_);
+}
+
+void Display::Paint(int x, int y, int fill, int border) {
+  CheckAttribute(fill);
+  CheckAttribute(border);
+  if (!OnScreen(x, y)) return;
+  uint8_t* page = Active();
+  if (page[y * kScreenWidth + x] == border) return;
+  std::vector<bool> seen(kPagePixels, false);
+  std::vector<int> pending{y * kScreenWidth + x};
+  seen[pending.back()] = true;
+  while (!pending.empty()) {
+    int at = pending.back();
+    pending.pop_back();
+    page[at] = static_cast<uint8_t>(fill);
+    int px = at % kScreenWidth, py = at / kScreenWidth;
+    const int neighbours[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+    for (const auto& n : neighbours) {
+      if (!OnScreen(n[0], n[1])) continue;
+      int next = n[1] * kScreenWidth + n[0];
+      if (seen[next] || page[next] == border) continue;
+      seen[next] = true;
+      pending.push_back(next);
+    }
+  }
+  Touch(active_);
+}
+
+void Display::DrawCircle(int x, int y, int radius, int attribute) {
+  CheckAttribute(attribute);
+  // Pixels are taller than wide: the vertical half-axis is shortened by 187/256.
+  auto squash = [](int t) { return (187 * t + 128) / 256; };
+  int p = 0, q = radius, d = 1 - radius;
+  while (true) {
+    for (int sign_x : {-1, 1})
+      for (int sign_y : {-1, 1}) {
+        Plot(x + sign_x * q, y + sign_y * squash(p), attribute);
+        Plot(x + sign_x * p, y + sign_y * squash(q), attribute);
+      }
+    if (p >= q) break;
+    if (d >= 0) {
+      d = d - 2 * q + 2;
+      --q;
+    }
+    d = d + 2 * p + 3;
+    ++p;
+  }
+  Touch(active_);
+}
+
+int Display::CaptureImage(int x1, int y1, int x2, int y2, std::span<uint8_t> buffer) const {
+  int left = std::min(x1, x2), right = std::max(x1, x2);
+  int top = std::min(y1, y2), bottom = std::max(y1, y2);
+  if (!OnScreen(left, top) || !OnScreen(right, bottom))
+    throw std::invalid_argument("capture rectangle is not on the screen");
+  const int w = right - left + 1, h = bottom - top + 1;
+  const int bytes = ImageBytes(w, h);
+  if (bytes > static_cast<int>(buffer.size()))
+    throw std::invalid_argument("image of " + std::to_string(bytes) + " bytes does not fit a buffer of " +
+                                std::to_string(buffer.size()));
+  const uint8_t* page = pages_[active_].data();
+  const int row_bytes = (w + 7) / 8;
+  buffer[0] = static_cast<uint8_t>(w & 0xFF);
+  buffer[1] = static_cast<uint8_t>(w >> 8);
+  buffer[2] = static_cast<uint8_t>(h & 0xFF);
+  buffer[3] = static_cast<uint8_t>(h >> 8);
+  std::fill(buffer.begin() + 4, buffer.begin() + bytes, 0);
+  for (int v = 0; v < h; ++v)
+    for (int plane = 0; plane < 4; ++plane) {
+      uint8_t* out = &buffer[4 + (v * 4 + plane) * row_bytes];
+      for (int u = 0; u < w; ++u)
+        if ((page[(top + v) * kScreenWidth + left + u] >> plane) & 1) out[u / 8] |= 0x80 >> (u % 8);
+    }
+  return bytes;
+}
+
+void Display::PutImage(int x, int y, std::span<const uint8_t> image, PutMode mode) {
+  if (image.size() < 4) throw std::invalid_argument("image is shorter than its header");
+  const int w = image[0] | image[1] << 8, h = image[2] | image[3] << 8;
+  if (ImageBytes(w, h) > static_cast<int>(image.size()))
+    throw std::invalid_argument("image of " + std::to_string(w) + " x " + std::to_string(h) +
+                                " pixels is longer than its buffer");
+  if (x < 0 || y < 0 || x + w > kScreenWidth || y + h > kScreenHeight)
+    throw std::invalid_argument("image of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
+                                std::to_string(x) + ", " + std::to_string(y) +
+                                ") would not lie wholly on the screen");
+  uint8_t* page = Active();
+  const int row_bytes = (w + 7) / 8;
+  bool changed = false;
+  for (int v = 0; v < h; ++v) {
+    uint8_t* out = &page[(y + v) * kScreenWidth + x];
+    const uint8_t* planes = &image[4 + v * 4 * row_bytes];
+    for (int u = 0; u < w; ++u) {
+      const int byte = u / 8, bit = 0x80 >> (u % 8);
+      uint8_t attribute = 0;
+      for (int plane = 0; plane < 4; ++plane)
+        if (planes[plane * row_bytes + byte] & bit) attribute |= static_cast<uint8_t>(1 << plane);
+      const uint8_t result = mode == PutMode::Pset ? attribute : static_cast<uint8_t>(out[u] ^ attribute);
+      changed |= out[u] != result;
+      out[u] = result;
+    }
+  }
+  if (changed) Touch(active_);
+}
+
+void Display::SetTextColour(int attribute) {
+  CheckAttribute(attribute);
+  text_attribute_ = attribute;
+}
+
+void Display::Locate(int row, int column) {
+  row_ = std::clamp(row, 1, kRows);
+  column_ = std::clamp(column, 1, kColumns);
+}
+
+void Display::NewLine() {
+  column_ = 1;
+  // No screen writes below row 25; a newline there stays on the last row.
+  row_ = std::min(row_ + 1, kRows);
+}
+
+bool Display::DrawChar(uint8_t ch) {
+  if (column_ > kColumns) NewLine();
+  bool changed = false;
+  const Glyph& glyph = kFont[ch];
+  uint8_t* page = Active();
+  const int left = (column_ - 1) * kGlyphWidth, top = (row_ - 1) * kGlyphHeight;
+  for (int v = 0; v < kGlyphHeight; ++v) {
+    uint8_t* out = &page[(top + v) * kScreenWidth + left];
+    for (int u = 0; u < kGlyphWidth; ++u) {
+      const uint8_t attribute = (glyph[v] & (0x80 >> u)) ? static_cast<uint8_t>(text_attribute_) : 0;
+      changed |= out[u] != attribute;
+      out[u] = attribute;
+    }
+  }
+  ++column_;
+  return changed;
+}
+
+void Display::PrintText(std::string_view text, Ending ending) {
+  const int room = kColumns - column_ + 1;
+  if (column_ != 1 && static_cast<int>(text.size()) > room) NewLine();
+  // The play loop rewrites its time field on every pass; only a real change
+  // makes the picture worth presenting again.
+  bool changed = false;
+  for (char ch : text) changed |= DrawChar(static_cast<uint8_t>(ch));
+  if (changed) Touch(active_);
+  switch (ending) {
+    case Ending::Newline:
+      NewLine();
+      break;
+    case Ending::None:
+      break;
+    case Ending::NextZone:
+      if (column_ >= kLastZoneStart)
+        NewLine();
+      else
+        column_ = ((column_ - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+      break;
+  }
+}
+
+void Display::PrintNumber(long value, Ending ending) {
+  std::string text = value < 0 ? std::to_string(value) : " " + std::to_string(value);
+  PrintText(text + " ", ending);
+}
+
+void Display::SetPaletteEntry(int attribute, int colour) {
+  CheckAttribute(attribute);
+  CheckColour(colour);
+  if (palette_[attribute] != colour) ++visible_version_;
+  palette_[attribute] = static_cast<uint8_t>(colour);
+}
+
+void Display::ApplyPalette(const PaletteColours& table) {
+  for (int colour : table) CheckColour(colour);
+  for (int a = 0; a < 16; ++a) SetPaletteEntry(a, table[a]);
+}
+
+}  // namespace kobi

@@ -1,0 +1,35 @@
+// The whole state of one run of the game, owned by the entry point and
+// passed by reference to every screen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "devices/machine.h"
+#include "devices/sound.h"
+#include "display/sprites.h"
+#include "game/board.h"
+#include "game/random.h"
+#include "settings/settings.h"
+
+namespace kobi {
+
+struct Session {
+  Session(Machine& m, std::filesystem::path dir) : machine(m), files(std::move(dir)) {}
+
+  Display& display() { return machine.display(); }
+
+  Machine& machine;
+  std::filesystem::path files;  // where the settings and picture files are
+  SettingsRecord settings;
+  Board board;
+  SpriteSet sprites;
+  int16_t MenuChoice = 1;
+  Random random;
+  Speaker speaker;
+};
+
+// What a screen leads to.
+enum class Next { Menu, Game, CustomGame, LowScores, Colours, Exit };
+
+}  // namespace kobi

@@ -1,0 +1,65 @@
+#include "main/program.h"
+
+#include "devices/machine.h"
+#include "display/display.h"
+#include "display/sprites.h"
+#include "display/title.h"
+#include "game/game.h"
+#include "game/session.h"
+#include "menus/menus.h"
+#include "settings/settings_file.h"
+
+namespace kobi {
+
+namespace {
+
+Next Run(Session& session, Next screen) {
+  switch (screen) {
+    case Next::Menu:
+      return MainMenu(session);
+    case Next::Game:
+      return PlayGame(session);
+    case Next::CustomGame:
+      return EditCustomGame(session);
+    case Next::LowScores:
+      return ShowLowScores(session);
+    case Next::Colours:
+      return EditColours(session);
+    case Next::Exit:
+      break;
+  }
+  return Next::Exit;
+}
+
+}  // namespace
+
+int RunGame(Platform& platform, const std::filesystem::path& dir) {
+  Display display;
+  Machine machine(platform, display);
+  try {
+    if (auto failure = ShowTitle(machine, dir)) {
+      platform.ShowError("KOBI", *failure);
+      return 1;
+    }
+  } catch (const QuitRequest&) {
+    return 0;  // closed before the settings were read: there is nothing to save
+  }
+
+  Session session(machine, dir);
+  if (auto failure = LoadSettings(session.settings, dir / kSettingsFileName)) {
+    platform.ShowError("KOBI", std::string(kSettingsFileName) + ": " + *failure);
+    return 1;
+  }
+  BuildSprites(display, session.sprites);
+  session.MenuChoice = 1;
+
+  // Every screen says what comes next; the window's close button or a
+  // signal abandons whatever runs and leaves as Esc does.
+  try {
+    for (Next next = Next::Menu; next != Next::Exit;) next = Run(session, next);
+  } catch (const QuitRequest&) {
+  }
+  return SaveAndExit(session);
+}
+
+}  // namespace kobi

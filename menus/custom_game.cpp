@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <array>
+
+#include "devices/keyboard.h"
+#include "devices/mouse.h"
+#include "menus/menus.h"
+
+namespace kobi {
+
+namespace {
+
+void WriteHelpLine(Display& d, const char* keys, const char* rest) {
+  d.PrintText("                     Use ", Ending::None);
+  d.SetTextColour(12);
+  d.PrintText(keys, Ending::None);
+  d.SetTextColour(6);
+  d.PrintText(rest, Ending::Newline);
+}
+
+void Draw(Session& s) {
+  Display& d = s.display();
+  d.ClearScreen();
+  d.PrintText("", Ending::Newline);
+  WriteHelpLine(d, "UP/DOWN", " to select parameter");
+  WriteHelpLine(d, "LEFT/RIGHT", " to change value");
+  for (int row = 4; row <= 6; ++row) d.PrintText("", Ending::Newline);
+  for (const char* label : {"1  Width", "2  Height", "3  No. of Cats"}) {
+    d.PrintText("", Ending::NextZone);
+    d.PrintText("", Ending::NextZone);
+    d.PrintText(label, Ending::Newline);
+  }
+  d.PrintText("", Ending::Newline);
+  d.PrintText("", Ending::Newline);
+  d.SetTextColour(4);
+  d.PrintText("", Ending::Newline);
+  d.PrintText("                Press any other key or click the mouse", Ending::Newline);
+  d.PrintText("                        when you are ready", Ending::Newline);
+  d.Locate(22, 30);
+  d.SetTextColour(5);
+  d.PrintText("ESCape to quit", Ending::Newline);
+  d.SetTextColour(6);
+}
+
+void ToggleFrame(Session& s) {
+  s.display().PutImage(220, 14 * s.MenuChoice + 69, s.sprites.CursorSprite, PutMode::Xor);
+}
+
+void WriteValues(Session& s) {
+  Display& d = s.display();
+  const Difficulty& custom = s.settings.Custom;
+  const std::array<int, 3> values = {custom.width, custom.height, custom.cats};
+  for (int p = 0; p < 3; ++p) {
+    d.Locate(7 + p, 50);
+    d.PrintNumber(values[p], Ending::None);
+    d.PrintText("   ", Ending::None);
+  }
+}
+
+// Left (-1) or Right (+1) on the selected parameter, wrapping at 1 and at
+// the largest value; the largest cat count is width x height as they stand.
+void ChangeValue(Session& s, int step) {
+  Difficulty& custom = s.settings.Custom;
+  const int largest_cats = std::min(custom.width * custom.height, 32767);
+  int16_t* value = s.MenuChoice == 1 ? &custom.width : s.MenuChoice == 2 ? &custom.height : &custom.cats;
+  const int largest = s.MenuChoice == 1 ? kMaxBoardWidth : s.MenuChoice == 2 ? kMaxBoardHeight : largest_cats;
+  int next = *value + step;
+  if (next < 1) next = largest;
+  if (next > largest) next = 1;
+  *value = static_cast<int16_t>(next);
+}
+
+}  // namespace
+
+Next EditCustomGame(Session& s) {
+  WaitForButtonRelease(s.machine);
+  Draw(s);
+  s.MenuChoice = 1;
+  ToggleFrame(s);
+  DiscardKeys(s.machine);
+  while (true) {
+    int code = 0;
+    while (true) {
+      WriteValues(s);
+      MouseShow(s.machine);
+      if (auto key = PollKey(s.machine)) {
+        code = *key;
+        break;
+      }
+      if (MouseRead(s.machine).buttons != 0) {
+        code = kKeyTab;
+        break;
+      }
+    }
+    MouseHide(s.machine);
+    switch (code) {
+      case kKeyUp:
+        ToggleFrame(s);
+        s.MenuChoice = static_cast<int16_t>(s.MenuChoice == 1 ? 3 : s.MenuChoice - 1);
+        ToggleFrame(s);
+        break;
+      case kKeyDown:
+        ToggleFrame(s);
+        s.MenuChoice = static_cast<int16_t>(s.MenuChoice == 3 ? 1 : s.MenuChoice + 1);
+        ToggleFrame(s);
+        break;
+      case kKeyLeft:
+        ChangeValue(s, -1);
+        break;
+      case kKeyRight:
+        ChangeValue(s, 1);
+        break;
+      case kKeyEsc:
+        return Next::Exit;
+      default:
+        s.MenuChoice = 4;
+        return Next::Game;
+    }
+  }
+}
+
+}  // namespace kobi

@@ -1,0 +1,136 @@
+#include <array>
+
+#include "devices/keyboard.h"
+#include "devices/mouse.h"
+#include "menus/menus.h"
+
+namespace kobi {
+
+namespace {
+
+constexpr int kItems = 8;
+constexpr int kSoundItem = 7;
+constexpr int kQuitItem = 8;
+
+constexpr std::array<const char*, 6> kItemLabels = {
+    "                            Easy Game ( 8 x 8 )",
+    "                            Intermediate Game ( 16 x 16 )",
+    "                            Hard Game ( 32 x 16 )",
+    "                            Customized Game",
+    "                            Show Low Scores",
+    "                            Change Colors"};
+
+const char* SoundLabel(int sound_on) { return sound_on == 1 ? " ON " : " OFF "; }
+
+void ToggleFrame(Session& s) {
+  s.display().PutImage(220, 14 * s.MenuChoice + 55, s.sprites.CursorSprite, PutMode::Xor);
+}
+
+void MoveFrame(Session& s, int item) {
+  ToggleFrame(s);
+  s.MenuChoice = static_cast<int16_t>(item);
+  ToggleFrame(s);
+}
+
+void Draw(Session& s) {
+  Display& d = s.display();
+  Machine& m = s.machine;
+  d.ClearScreen();
+  d.SetPages(0, 0);
+  d.SetTextColour(6);
+  d.ClearScreen();
+
+  MouseSetShape(m, PointerShape());
+  MouseMoveTo(m, 232, 14 * s.MenuChoice + 67);
+  MouseSetPage(m, 0);
+
+  d.ApplyPalette(s.settings.PaletteTable);
+
+  d.PrintText("", Ending::Newline);
+  d.PrintText("                            Let's Play KOBI!!", Ending::Newline);
+  d.PrintText("", Ending::Newline);
+  d.PrintText("", Ending::Newline);
+  d.PrintText("                      What is your pleasure?", Ending::Newline);
+  for (const char* label : kItemLabels) d.PrintText(label, Ending::Newline);
+  d.PrintText("                            SOUND is", Ending::None);
+  d.SetTextColour(12);
+  d.PrintText(SoundLabel(s.settings.SoundOn), Ending::Newline);
+  d.SetTextColour(5);
+  d.PrintText("                            ESCape = QUIT", Ending::Newline);
+  d.SetTextColour(6);
+  d.PrintText("                      Use the UP/DOWN keys to select your choice", Ending::Newline);
+  d.PrintText("                      Press any other key when you are ready.", Ending::Newline);
+
+  d.DrawBox(219, 70, 460, 182);
+  ToggleFrame(s);
+}
+
+// Waits for a key, or a click on an item (which selects it and counts as a space).
+int WaitForChoice(Session& s) {
+  while (true) {
+    if (auto key = PollKey(s.machine)) return *key;
+    MouseReading mouse = MouseRead(s.machine);
+    if (mouse.buttons == 0 || mouse.x < 220 || mouse.x > 460 || mouse.y < 69 || mouse.y > 180) continue;
+    MouseHide(s.machine);
+    MoveFrame(s, (mouse.y - 55) / 14);
+    MouseShow(s.machine);
+    return kKeySpace;
+  }
+}
+
+void FlipSound(Session& s) {
+  Display& d = s.display();
+  WaitForButtonRelease(s.machine);
+  s.settings.SoundOn = static_cast<int16_t>(1 - s.settings.SoundOn);
+  d.Locate(12, 37);
+  d.SetTextColour(12);
+  d.PrintText(SoundLabel(s.settings.SoundOn), Ending::Newline);
+  d.SetTextColour(6);
+}
+
+}  // namespace
+
+Next MainMenu(Session& s) {
+  Draw(s);
+  while (true) {
+    MouseShow(s.machine);
+    DiscardKeys(s.machine);
+    const int code = WaitForChoice(s);
+    MouseHide(s.machine);
+    switch (code) {
+      case kKeyUp:
+        MoveFrame(s, s.MenuChoice == 1 ? kItems : s.MenuChoice - 1);
+        continue;
+      case kKeyDown:
+        MoveFrame(s, s.MenuChoice == kItems ? 1 : s.MenuChoice + 1);
+        continue;
+      case kKeyLeft:
+      case kKeyRight:
+        continue;
+      case kKeyEsc:
+        return Next::Exit;
+      default:
+        break;
+    }
+    switch (s.MenuChoice) {
+      case 1:
+      case 2:
+      case 3:
+        return Next::Game;
+      case 4:
+        return Next::CustomGame;
+      case 5:
+        return Next::LowScores;
+      case 6:
+        return Next::Colours;
+      case kSoundItem:
+        FlipSound(s);
+        continue;
+      case kQuitItem:
+      default:
+        return Next::Exit;
+    }
+  }
+}
+
+}  // namespace kobi

@@ -1,0 +1,82 @@
+// The machine the game runs on: clock, keyboard buffer, mouse, window and
+// speaker. The game reaches the outside world only through this interface;
+// the SDL window and the scripted headless player both implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kobi {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kPagePixels = kScreenWidth * kScreenHeight;
+
+// The game's own mouse pointer, drawn over the picture by the presenter.
+struct PointerPicture {
+  bool shown = false;
+  int x = 0;  // position of the hot spot, screen pixels
+  int y = 0;
+  int hot_x = 7;
+  int hot_y = 0;
+  std::array<uint16_t, 16> screen_mask{};   // bit 15 is the leftmost pixel
+  std::array<uint16_t, 16> pointer_mask{};
+};
+
+// One picture as the player should see it.
+struct Frame {
+  const uint8_t* pixels = nullptr;     // 640 x 350 attributes 0..15, row by row
+  std::array<uint8_t, 16> palette{};   // colour number 0..63 of each attribute
+  PointerPicture pointer;
+};
+
+struct MouseSample {
+  int buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  int x = 0;        // screen pixels, clamped to 0..639
+  int y = 0;        // 0..349
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Seconds since the local midnight of the day the program started, with
+  // a fraction. It keeps counting past the next midnight instead of wrapping.
+  virtual double Clock() = 0;
+
+  // One key from the pending-key buffer: "" when none is waiting, one
+  // character for an ordinary key, a zero character and the PC scan code
+  // for an extended key.
+  virtual std::string TakeKeyText() = 0;
+
+  // Whether a pointing device was found when the program started.
+  virtual bool HasMouse() = 0;
+  virtual MouseSample ReadMouse() = 0;
+  // Puts the pointer at a screen position (the system pointer too, while it
+  // is over the window, so that the next real motion does not jump back).
+  virtual void MoveMouse(int x, int y) = 0;
+
+  // The window's close button or a signal asked the program to end.
+  virtual bool QuitRequested() = 0;
+
+  // Shows the frame. Called only when the picture or the pointer changed.
+  virtual void Present(const Frame& frame) = 0;
+
+  // Sleeps until a new input event arrives (key, mouse motion or button,
+  // quit) or Clock() reaches `deadline`, handling window events meanwhile.
+  // Keys already waiting in the buffer do not cut the sleep short: a tune
+  // waits with keys pending and must not spin. Returns at once after a quit
+  // request.
+  virtual void WaitForInput(double deadline) = 0;
+
+  // Appends a square-wave tone of `hz` (0 = silence) lasting `seconds` to the
+  // speaker's queue, to start when everything queued before it has played.
+  virtual void QueueSound(int hz, double seconds) = 0;
+
+  // Tells the player something went wrong (stderr, and a message box when a
+  // window is open).
+  virtual void ShowError(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace kobi
