@@ -64,8 +64,8 @@ void ChangeValue(Session& s, int step) {
   int16_t* value = s.MenuChoice == 1 ? &custom.width : s.MenuChoice == 2 ? &custom.height : &custom.cats;
   const int largest = s.MenuChoice == 1 ? kMaxBoardWidth : s.MenuChoice == 2 ? kMaxBoardHeight : largest_cats;
   int next = *value + step;
-  if (next < 1) next = largest;
-  if (next > largest) next = 1;
+  if (step < 0 && next < 1) next = largest;
+  if (step > 0 && next > largest) next = 1;
   *value = static_cast<int16_t>(next);
 }
 

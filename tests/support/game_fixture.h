@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/keyboard.h"
 #include "devices/machine.h"
 #include "devices/mouse.h"
 #include "display/display.h"
@@ -82,6 +83,23 @@ class GameTest : public ::testing::Test {
         if (display.Attribute(display.VisiblePage(), at.x + u, at.y + v) != probe.Attribute(0, u, v))
           return false;
     return true;
+  }
+
+  // Lets the scripted actions so far happen, as if typed while the game was busy.
+  void TypeAhead() {
+    while (!player.ScriptDone()) player.WaitForInput(player.Clock() + 1);
+  }
+
+  // The row k of first..last whose cursor frame is drawn at (220, 14k + 55):
+  // its top left pixel is in the frame's attribute and the one above is not.
+  int FramedRow(int first, int last) {
+    int framed = -1;
+    for (int k = first; k <= last; ++k) {
+      const int y = 14 * k + 55;
+      if (display.Attribute(0, 220, y) == 8 && display.Attribute(0, 220, y - 1) != 8)
+        framed = framed == -1 ? k : -2;
+    }
+    return framed;
   }
 
   std::string Row(int row) { return ReadRow(display, display.VisiblePage(), row); }

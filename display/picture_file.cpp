@@ -1,0 +1,70 @@
+#include "display/picture_file.h"
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "display/display.h"
+
+namespace kobi {
+
+namespace {
+
+int Word(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
+
+std::string Dimensions(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+}  // namespace
+
+std::optional<std::string> LoadPicture(const std::filesystem::path& file, std::span<uint8_t> buffer, int x,
+                                       int y) {
+  const std::string name = file.filename().string();
+  auto refuse = [&name](const std::string& why) { return name + ": " + why; };
+
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return refuse("File not found");
+  if (std::filesystem::is_directory(file, error)) return refuse("cannot be read (it is a directory)");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return refuse("cannot be read");
+
+  std::array<uint8_t, kPictureHeaderBytes> header{};
+  in.read(reinterpret_cast<char*>(header.data()), header.size());
+  if (in.bad()) return refuse("cannot be read");
+  if (in.gcount() < kPictureHeaderBytes) return refuse("is shorter than its 7-byte header");
+
+  // The marker, segment and offset say where the data once lay in memory;
+  // only the length matters here.
+  const int length = Word(&header[5]);
+  if (length > static_cast<int>(buffer.size()))
+    return refuse("holds " + std::to_string(length) + " bytes of picture, more than the " +
+                  std::to_string(buffer.size()) + " its buffer has room for");
+  in.read(reinterpret_cast<char*>(buffer.data()), length);
+  if (in.bad()) return refuse("cannot be read");
+  if (in.gcount() < length)
+    return refuse("is shorter than its header says (" + std::to_string(length) + " bytes of picture, only " +
+                  std::to_string(in.gcount()) + " there)");
+
+  if (length < 4) return refuse("holds " + std::to_string(length) + " bytes, too few for a picture");
+  const int w = Word(&buffer[0]), h = Word(&buffer[2]);
+  // Widths and heights up to 65535 would overflow an int in ImageBytes.
+  const long long needed = 4 + 4LL * h * ((w + 7) / 8);
+  if (needed > length)
+    return refuse("holds a " + Dimensions(w, h) + " picture, which needs " + std::to_string(needed) +
+                  " bytes, but only " + std::to_string(length));
+  if (x + w > kScreenWidth || y + h > kScreenHeight)
+    return refuse("holds a " + Dimensions(w, h) + " picture, which would not lie wholly on the screen at (" +
+                  std::to_string(x) + ", " + std::to_string(y) + ")");
+  return std::nullopt;
+}
+
+std::string PictureFileBytes(std::span<const uint8_t> data) {
+  if (data.size() > 0xFFFF) throw std::invalid_argument("picture data longer than a 16-bit length");
+  const auto length = static_cast<unsigned>(data.size());
+  std::string bytes = {static_cast<char>(kPictureMarker), 0, 0, 0, 0, static_cast<char>(length & 0xFF),
+                       static_cast<char>((length >> 8) & 0xFF)};
+  bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
+  return bytes;
+}
+
+}  // namespace kobi

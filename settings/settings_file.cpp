@@ -1,0 +1,309 @@
+#include "settings/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+namespace kobi {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Palette entries 11 to 15 get these colours at every start, whatever the
+// file says: the cheese, flag and cat keep their looks.
+constexpr int kFirstFixedEntry = 11;
+constexpr std::array<int16_t, 5> kFixedColours{0, 14, 4, 8, 63};
+
+// A custom game for a damaged file that gives no usable size: the one the
+// game ships with.
+constexpr Difficulty kFallbackCustom{20, 12, 40};
+constexpr int kMaxWidth = 35;
+constexpr int kMaxHeight = 20;
+constexpr int kMaxColour = 63;
+
+// Large enough that anything beyond it is simply "too big for 16 bits".
+constexpr long kSaturation = 1'000'000;
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+// Splits the file into items as the game has always read it: commas, line
+// ends (CR LF, LF or a lone CR) and, between numbers, blanks separate them.
+class ItemReader {
+ public:
+  explicit ItemReader(std::string_view text) : text_(text) {}
+
+  // The raw characters of a number item; nothing once the file has ended.
+  std::optional<std::string_view> NumberItem() {
+    SkipBlanks();
+    if (AtEnd()) return std::nullopt;
+    const size_t start = pos_;
+    while (!AtEnd() && Peek() != ' ' && !AtSeparator()) ++pos_;
+    const std::string_view token = text_.substr(start, pos_ - start);
+    SkipBlanks();
+    ConsumeSeparator();
+    return token;
+  }
+
+  // A text item; nothing once the file has ended.
+  std::optional<std::string> TextItem() {
+    SkipBlanks();
+    if (AtEnd()) return std::nullopt;
+    if (Peek() == '"') {
+      ++pos_;
+      const size_t start = pos_;
+      while (!AtEnd() && Peek() != '"' && !AtLineEnd()) ++pos_;
+      std::string text(text_.substr(start, pos_ - start));
+      // Whatever follows the closing mark on its line belongs to no item,
+      // as at the name prompt; dropping it keeps the later values in place.
+      while (!AtEnd() && !AtSeparator()) ++pos_;
+      ConsumeSeparator();
+      return text;
+    }
+    const size_t start = pos_;
+    while (!AtEnd() && !AtSeparator()) ++pos_;
+    std::string text(text_.substr(start, pos_ - start));
+    ConsumeSeparator();
+    return text;
+  }
+
+ private:
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return text_[pos_]; }
+  bool AtLineEnd() const { return Peek() == '\r' || Peek() == '\n'; }
+  bool AtSeparator() const { return Peek() == ',' || AtLineEnd(); }
+  void SkipBlanks() {
+    while (!AtEnd() && Peek() == ' ') ++pos_;
+  }
+  void ConsumeSeparator() {
+    if (AtEnd()) return;
+    if (Peek() == ',' || Peek() == '\n') {
+      ++pos_;
+    } else if (Peek() == '\r') {
+      ++pos_;
+      if (!AtEnd() && Peek() == '\n') ++pos_;
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// An optional sign and decimal digits, or nothing for anything else.
+// Very long numbers saturate: they are out of range either way.
+std::optional<long> ParseInteger(std::string_view token) {
+  bool negative = false;
+  if (!token.empty() && (token.front() == '-' || token.front() == '+')) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  if (token.empty()) return std::nullopt;
+  long value = 0;
+  for (char ch : token) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = std::min(value * 10 + (ch - '0'), kSaturation);
+  }
+  return negative ? -value : value;
+}
+
+bool Fits16Bits(long value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+// What each kind of value becomes when the file holds something unusable.
+int16_t ScoreOrNone(std::optional<long> value) {
+  return value && Fits16Bits(*value) ? static_cast<int16_t>(*value) : kNoScore;
+}
+int16_t Clamped(std::optional<long> value, long low, long high, int16_t fallback) {
+  return value ? static_cast<int16_t>(std::clamp(*value, low, high)) : fallback;
+}
+int16_t ColourOr(std::optional<long> value, int16_t fallback) {
+  return value && *value >= 0 && *value <= kMaxColour ? static_cast<int16_t>(*value) : fallback;
+}
+int16_t SoundSwitch(std::optional<long> value) { return value && *value == 0 ? 0 : 1; }
+
+enum class ReadResult { Ok, NotFound, Failed };
+
+ReadResult ReadWholeFile(const fs::path& file, std::string& bytes, int& error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT || error == ENOTDIR ? ReadResult::NotFound : ReadResult::Failed;
+  }
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+std::string NumberLine(int16_t value) {
+  const std::string digits = std::to_string(value);
+  return (value < 0 ? digits : " " + digits) + " \r\n";
+}
+
+// A name goes out as it is, unless the reader would cut it at a comma or
+// take a leading quotation mark for the start of a quoted text. Such a name
+// goes out quoted; a quotation mark cannot stand inside a quoted text, so
+// any it holds becomes an apostrophe there.
+std::string NameLine(const std::string& name) {
+  std::string line = name;
+  std::replace(line.begin(), line.end(), '\r', ' ');
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  const size_t first = line.find_first_not_of(' ');
+  const bool starts_quoted = first != std::string::npos && line[first] == '"';
+  if (line.find(',') != std::string::npos || starts_quoted) {
+    std::replace(line.begin(), line.end(), '"', '\'');
+    line = '"' + line + '"';
+  }
+  return line + "\r\n";
+}
+
+std::string SettingsText(const SettingsRecord& settings) {
+  std::string text;
+  for (int16_t score : settings.LowScore) text += NumberLine(score);
+  text += NumberLine(settings.Custom.width);
+  text += NumberLine(settings.Custom.height);
+  text += NumberLine(settings.Custom.cats);
+  for (int16_t colour : settings.PaletteTable) text += NumberLine(colour);
+  for (const std::string& name : settings.LowName) text += NameLine(name);
+  text += NumberLine(settings.SoundOn);
+  return text;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
+// Creates a temporary file beside `target` that no one else uses. A name
+// taken already (another save running, or one left by a save that was
+// killed) is skipped, never reused.
+int CreateTemporary(const fs::path& target, fs::path& temporary) {
+  const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = target.parent_path() / (stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncDirectory(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The new file is in place already; a file system that cannot sync a
+  // directory still has it, so a failure here is not a failed save.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path& file) {
+  settings = SettingsRecord{};
+  std::string bytes;
+  int error = 0;
+  switch (ReadWholeFile(file, bytes, error)) {
+    case ReadResult::NotFound:
+      return "File not found";
+    case ReadResult::Failed:
+      return ErrnoText(error);
+    case ReadResult::Ok:
+      break;
+  }
+
+  ItemReader reader(bytes);
+  bool past_end = false;
+  auto number = [&]() -> std::optional<long> {
+    const auto item = reader.NumberItem();
+    if (!item) {
+      past_end = true;
+      return std::nullopt;
+    }
+    return ParseInteger(*item);
+  };
+  auto text = [&]() -> std::string {
+    auto item = reader.TextItem();
+    if (!item) past_end = true;
+    return item.value_or(std::string());
+  };
+
+  SettingsRecord loaded;
+  for (int16_t& score : loaded.LowScore) score = ScoreOrNone(number());
+  loaded.Custom.width = Clamped(number(), 1, kMaxWidth, kFallbackCustom.width);
+  loaded.Custom.height = Clamped(number(), 1, kMaxHeight, kFallbackCustom.height);
+  // More cats than cells is left to the game, which copes.
+  loaded.Custom.cats = Clamped(number(), 1, INT16_MAX, kFallbackCustom.cats);
+  for (int16_t& colour : loaded.PaletteTable) colour = ColourOr(number(), colour);
+  for (std::string& name : loaded.LowName) name = text();
+  loaded.SoundOn = SoundSwitch(number());
+  if (past_end) return "Input past end of file";
+
+  std::copy(kFixedColours.begin(), kFixedColours.end(), loaded.PaletteTable.begin() + kFirstFixedEntry);
+  settings = std::move(loaded);
+  return std::nullopt;
+}
+
+std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs::path& file) {
+  std::error_code ec;
+  fs::path target = file;
+  // A player who links the file elsewhere keeps the link.
+  if (fs::is_symlink(file, ec)) {
+    if (fs::path real = fs::canonical(file, ec); !ec) target = real;
+  }
+  const fs::path shown = fs::absolute(target, ec);
+  auto failure = [&](const char* what, int error) {
+    return std::string(what) + " " + (shown.empty() ? target : shown).string() + ": " + ErrnoText(error);
+  };
+
+  fs::path temporary;
+  const int fd = CreateTemporary(target, temporary);
+  if (fd < 0) return failure("cannot write", errno);
+  auto give_up = [&](const char* what, int error, bool still_open) {
+    if (still_open) ::close(fd);
+    ::unlink(temporary.c_str());
+    return failure(what, error);
+  };
+
+  // The new file keeps the permissions the player gave the old one.
+  struct stat old_file {};
+  if (::stat(target.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
+
+  if (!WriteAll(fd, SettingsText(settings))) return give_up("cannot write", errno, true);
+  if (::fsync(fd) != 0) return give_up("cannot write", errno, true);
+  if (::close(fd) != 0) return give_up("cannot write", errno, false);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return give_up("cannot replace", errno, false);
+
+  const fs::path directory = target.parent_path();
+  SyncDirectory(directory.empty() ? fs::path(".") : directory);
+  return std::nullopt;
+}
+
+int SaveAndExit(Session& session) {
+  if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
+    session.machine.platform().ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kobi

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/sdl_platform.h"
+
+namespace kobi::sdl {
+namespace {
+
+struct DecodedPng {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int colour_type = -1;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> indices;  // one byte a pixel
+};
+
+// Plain C inside: libpng reports errors by longjmp.
+bool DecodePng(FILE* file, DecodedPng& out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  out.colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  out.indices.resize(static_cast<size_t>(out.width) * out.height);
+  for (png_uint_32 y = 0; y < out.height; ++y) png_read_row(png, &out.indices[y * out.width], nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+DecodedPng ReadPng(const std::filesystem::path& path) {
+  DecodedPng decoded;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("no file " + path.string());
+  bool ok = DecodePng(file, decoded);
+  std::fclose(file);
+  if (!ok) throw std::runtime_error("not a PNG: " + path.string());
+  return decoded;
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kobi-shot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+std::tm SomeMorning() {
+  std::tm time{};
+  time.tm_year = 2024 - 1900;
+  time.tm_mon = 2;  // March
+  time.tm_mday = 5;
+  time.tm_hour = 7;
+  time.tm_min = 8;
+  time.tm_sec = 9;
+  return time;
+}
+
+TEST_F(ScreenshotTest, SavesThePageWithItsPaletteAndNeverOverwrites) {
+  std::vector<uint8_t> page(kPagePixels);
+  for (int i = 0; i < kPagePixels; ++i) page[i] = static_cast<uint8_t>((i / 7 + i / kScreenWidth) % 16);
+  const std::array<uint8_t, 16> palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+  std::string first = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
+  std::string second = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
+  EXPECT_EQ(std::filesystem::path(first).filename(), "kobi-20240305-070809.png");
+  EXPECT_EQ(std::filesystem::path(second).filename(), "kobi-20240305-070809-2.png");
+
+  for (const std::string& path : {first, second}) {
+    SCOPED_TRACE(path);
+    DecodedPng png = ReadPng(path);
+    EXPECT_EQ(png.width, 640u);
+    EXPECT_EQ(png.height, 350u);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+      uint32_t rgb = ColourToRgb(palette[i]);
+      EXPECT_EQ(png.palette[i].red, rgb >> 16 & 0xff) << "entry " << i;
+      EXPECT_EQ(png.palette[i].green, rgb >> 8 & 0xff) << "entry " << i;
+      EXPECT_EQ(png.palette[i].blue, rgb & 0xff) << "entry " << i;
+    }
+    EXPECT_EQ(png.indices, page);
+  }
+}
+
+TEST_F(ScreenshotTest, ThirdNameAndUnwritableDirectory) {
+  EXPECT_EQ(ScreenshotName(SomeMorning(), 3), "kobi-20240305-070809-3.png");
+  std::vector<uint8_t> page(kPagePixels, 0);
+  EXPECT_THROW(SaveScreenshot((dir_ / "missing").string(), SomeMorning(), page.data(), {}),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kobi::sdl
