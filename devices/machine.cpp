@@ -37,10 +37,13 @@ Frame Machine::CurrentFrame() const {
   return frame;
 }
 
+bool Machine::Changed(const Frame& frame) const {
+  return display_.VisibleVersion() != presented_version_ || !SamePointer(frame.pointer, presented_pointer_);
+}
+
 void Machine::PresentIfChanged() {
   Frame frame = CurrentFrame();
-  if (display_.VisibleVersion() == presented_version_ && SamePointer(frame.pointer, presented_pointer_))
-    return;
+  if (!Changed(frame)) return;
   platform_.Present(frame);
   presented_version_ = display_.VisibleVersion();
   presented_pointer_ = frame.pointer;
@@ -58,12 +61,14 @@ void Machine::Idle() {
   // shown when the frame is due. (Compare with the sum itself, so that
   // rounding can never give a deadline that has already passed.)
   const double frame_due = last_present_ + kFramePeriod;
-  if (now >= frame_due) {
+  double deadline = std::min(wake_at_, now + kLongestSleep);
+  wake_at_ = std::numeric_limits<double>::infinity();
+  if (now >= frame_due)
     PresentIfChanged();
-    platform_.WaitForInput(now + kFramePeriod);
-  } else {
-    platform_.WaitForInput(frame_due);
-  }
+  else if (Changed(CurrentFrame()))
+    deadline = std::min(deadline, frame_due);
+  // Never a deadline already passed: the clock must move on.
+  platform_.WaitForInput(std::max(deadline, now + 0.001));
   CheckQuit();
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "display/display.h"
 #include "platform/platform.h"
@@ -40,6 +42,8 @@ struct MouseDriverState {
 class Machine {
  public:
   static constexpr double kFramePeriod = 1.0 / 60;
+  // An idle screen with nothing due still looks at the platform this often.
+  static constexpr double kLongestSleep = 0.25;
 
   Machine(Platform& platform, Display& display) : platform_(platform), display_(display) {}
 
@@ -47,9 +51,12 @@ class Machine {
   Display& display() { return display_; }
   double Clock() { return platform_.Clock(); }
 
-  // Nothing to do this pass: present what changed, then sleep until input
-  // or the next frame.
+  // Nothing to do this pass: present what changed, then sleep until input,
+  // the time given to WakeAt, or kLongestSleep.
   void Idle();
+  // The screen will change by itself at `clock` (a new second, an animation
+  // frame): the next Idle wakes by then.
+  void WakeAt(double clock) { wake_at_ = std::min(wake_at_, clock); }
   // Lets time pass until the clock reaches `deadline`; the window stays live
   // and keys collect in the buffer.
   void WaitUntil(double deadline);
@@ -64,12 +71,14 @@ class Machine {
 
  private:
   Frame CurrentFrame() const;
+  bool Changed(const Frame& frame) const;
 
   Platform& platform_;
   Display& display_;
   uint64_t presented_version_ = 0;
   PointerPicture presented_pointer_;
   double last_present_ = -1e9;
+  double wake_at_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace kobi

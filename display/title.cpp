@@ -92,6 +92,8 @@ std::optional<std::string> ShowTitle(Machine& machine, const std::filesystem::pa
     if (x > 600 || x < 16) dx = -dx;
     if (y < 25 || y > 319) dy = -dy;
 
+    // The pointer moves on every pass; without one only the tail is due.
+    machine.WakeAt(machine.MousePresent == 1 ? machine.Clock() + Machine::kFramePeriod : next_frame_time);
     if (PollKey(machine)) break;
     if (MouseRead(machine).buttons != 0) break;
   }

@@ -33,8 +33,10 @@ int PollForAction(Session& s) {
   Display& d = s.display();
   Board& b = s.board;
   while (true) {
+    const int32_t elapsed = ElapsedTime(s);
     d.Locate(1, 53);
-    d.PrintNumber(ElapsedTime(s), Ending::Newline);
+    d.PrintNumber(elapsed, Ending::Newline);
+    s.machine.WakeAt(static_cast<double>(b.StartTime) + elapsed + 1);  // the next second
     if (auto key = PollKey(s.machine)) return *key;
     MouseReading mouse = MouseRead(s.machine);
     if (mouse.buttons == 0) continue;

@@ -68,10 +68,10 @@ WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y) 
           rect.y + MiddleOfPixel(screen_y, rect.h, kScreenHeight)};
 }
 
-void DrawPointer(const PointerPicture& pointer, uint8_t* page) {
+void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, int last_row) {
   for (int row = 0; row < 16; ++row) {
     int y = pointer.y - pointer.hot_y + row;
-    if (y < 0 || y >= kScreenHeight) continue;
+    if (y < std::max(0, first_row) || y > std::min(kScreenHeight - 1, last_row)) continue;
     for (int col = 0; col < 16; ++col) {
       int x = pointer.x - pointer.hot_x + col;
       if (x < 0 || x >= kScreenWidth) continue;
@@ -84,21 +84,28 @@ void DrawPointer(const PointerPicture& pointer, uint8_t* page) {
   }
 }
 
-void Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                   uint32_t* out, int out_w, int out_h, int pitch) {
+RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
+                      uint32_t* out, int out_w, int out_h, int pitch, int first_row, int last_row) {
   const PictureRect rect = LetterboxRect(out_w, out_h);
   auto row_at = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * pitch; };
-  for (int y = 0; y < rect.y; ++y) std::fill_n(row_at(y), out_w, black);
-  for (int y = rect.y + rect.h; y < out_h; ++y) std::fill_n(row_at(y), out_w, black);
-  if (rect.w <= 0) return;
+  const bool whole = first_row <= 0 && last_row >= kScreenHeight - 1;
+  if (whole) {
+    for (int y = 0; y < rect.y; ++y) std::fill_n(row_at(y), out_w, black);
+    for (int y = rect.y + rect.h; y < out_h; ++y) std::fill_n(row_at(y), out_w, black);
+  }
+  if (rect.w <= 0 || rect.h <= 0) return whole ? RowSpan{0, out_h} : RowSpan{};
 
   if (rect.w != mapped_width_) {
     column_source_.resize(rect.w);
     for (int col = 0; col < rect.w; ++col) column_source_[col] = col * kScreenWidth / rect.w;
     mapped_width_ = rect.w;
   }
+  // The picture rows that show the screen rows asked for.
+  const int from = (std::max(first_row, 0) * rect.h + kScreenHeight - 1) / kScreenHeight;
+  const int to = std::min(rect.h, ((std::min(last_row, kScreenHeight - 1) + 1) * rect.h + kScreenHeight - 1) /
+                                      kScreenHeight);
   int previous_source_row = -1;
-  for (int row = 0; row < rect.h; ++row) {
+  for (int row = from; row < to; ++row) {
     uint32_t* line = row_at(rect.y + row);
     int source_row = row * kScreenHeight / rect.h;
     if (source_row == previous_source_row) {
@@ -113,6 +120,7 @@ void Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours,
     for (int col = 0; col < rect.w; ++col) picture[col] = colours[source[column_source_[col]] & 15];
     std::fill(picture + rect.w, line + out_w, black);
   }
+  return whole ? RowSpan{0, out_h} : RowSpan{rect.y + from, to - from};
 }
 
 }  // namespace kobi::sdl

@@ -22,6 +22,12 @@ namespace kobi {
 
 namespace {
 
+bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
+  if (a.shown != b.shown) return false;
+  return !a.shown || (a.x == b.x && a.y == b.y && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
+                      a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask);
+}
+
 // Signal handlers may touch nothing but a flag of this type, so this is the
 // one mutable variable at file scope: set by SIGINT, SIGTERM and SIGHUP,
 // read by QuitRequested.
@@ -89,6 +95,7 @@ class SdlPlatform final : public Platform {
  private:
   void InstallSignalHandlers();
   void OpenSound();
+  void CloseSoundWhenQuiet();
   // Fetches new events from the system (at most once in kPumpInterval)
   // and handles them; true when one of them was input.
   bool PumpEvents();
@@ -100,7 +107,9 @@ class SdlPlatform final : public Platform {
   void SettleKeypadKey();
   void SetMousePosition(int window_x, int window_y);
   sdl::PictureRect WindowPictureRect() const;
-  void Redraw();
+  // Shows screen rows first_row..last_row again, or all of them when the
+  // palette, the window size or an expose asks for it.
+  void Redraw(int first_row = 0, int last_row = kScreenHeight - 1);
   void ToggleFullscreen();
   void TakeScreenshot() const;
 
@@ -120,18 +129,27 @@ class SdlPlatform final : public Platform {
   sdl::ButtonLatch buttons_;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
+  sdl::WindowPoint warped_to_;
+  bool warp_pending_ = false;
 
   // The last frame presented, to redraw the window without the game.
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
-  bool redraw_needed_ = false;
-  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);
+  bool redraw_needed_ = false;  // the window needs the whole picture again
+  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);  // the page with the pointer
+  std::array<uint8_t, 16> shown_palette_{};
+  int shown_w_ = -1;
+  int shown_h_ = -1;
   sdl::Scaler scaler_;
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 
+  // The sound device is open only while the game makes sound: an open
+  // device keeps an audio thread waking even in silence.
   SDL_AudioDeviceID audio_ = 0;
   bool audio_started_ = false;
+  bool audio_unavailable_ = false;
+  double sound_ends_ = 0;
   sdl::ToneGenerator tones_{sdl::kSampleRate};
   std::vector<int16_t> samples_;
 };
@@ -144,7 +162,6 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display)
   InstallSignalHandlers();
   SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
   SDL_StartTextInput();
-  OpenSound();
   Redraw();
 }
 
@@ -170,7 +187,10 @@ void SdlPlatform::InstallSignalHandlers() {
 }
 
 void SdlPlatform::OpenSound() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audio_unavailable_ = true;
+    return;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = sdl::kSampleRate;
   wanted.format = AUDIO_S16SYS;
@@ -179,7 +199,20 @@ void SdlPlatform::OpenSound() {
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the device plays.
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audio_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_unavailable_ = true;  // no sound device: the game stays silent
+  }
+}
+
+void SdlPlatform::CloseSoundWhenQuiet() {
+  constexpr double kQuietBeforeClosing = 5.0;
+  if (audio_ == 0 || Clock() < sound_ends_ + kQuietBeforeClosing) return;
+  SDL_CloseAudioDevice(audio_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_ = 0;
+  audio_started_ = false;
+  tones_ = sdl::ToneGenerator(sdl::kSampleRate);
 }
 
 double SdlPlatform::Clock() {
@@ -210,6 +243,8 @@ void SdlPlatform::MoveMouse(int x, int y) {
   if (SDL_GetMouseFocus() == window_) {
     sdl::WindowPoint point = sdl::ScreenToWindow(WindowPictureRect(), mouse_x_, mouse_y_);
     SDL_WarpMouseInWindow(window_, point.x, point.y);
+    warped_to_ = point;
+    warp_pending_ = true;
   }
 }
 
@@ -217,14 +252,31 @@ bool SdlPlatform::QuitRequested() { return window_closed_ || quit_signal_receive
 
 void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
-  std::copy(frame.pixels, frame.pixels + kPagePixels, page_.begin());
-  palette_ = frame.palette;
+  // Only the rows that changed are copied, scaled and sent to the window:
+  // the title's pointer moves a pixel a frame.
+  int first_row = kScreenHeight, last_row = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = frame.pixels + y * kScreenWidth;
+    uint8_t* kept = page_.data() + y * kScreenWidth;
+    if (std::memcmp(row, kept, kScreenWidth) == 0) continue;
+    std::memcpy(kept, row, kScreenWidth);
+    first_row = std::min(first_row, y);
+    last_row = std::max(last_row, y);
+  }
+  if (!SamePointer(frame.pointer, pointer_)) {
+    sdl::PointerRows(pointer_, first_row, last_row);
+    sdl::PointerRows(frame.pointer, first_row, last_row);
+  }
   pointer_ = frame.pointer;
-  Redraw();
+  if (frame.palette != palette_) redraw_needed_ = true;
+  palette_ = frame.palette;
+  if (redraw_needed_ || last_row >= first_row) Redraw(first_row, last_row);
 }
 
 void SdlPlatform::WaitForInput(double deadline) {
-  if (!keys_.empty() || QuitRequested() || HandleQueuedEvents()) return;
+  // Keys already in the buffer do not end the wait: a tune waits with them.
+  CloseSoundWhenQuiet();
+  if (QuitRequested() || HandleQueuedEvents()) return;
   for (;;) {
     double remaining = deadline - Clock();
     int ms = remaining > 0
@@ -239,6 +291,9 @@ void SdlPlatform::WaitForInput(double deadline) {
 }
 
 void SdlPlatform::QueueSound(int hz, double seconds) {
+  const double now = Clock();
+  sound_ends_ = std::max(sound_ends_, now) + std::max(seconds, 0.0);
+  if (audio_ == 0 && !audio_unavailable_) OpenSound();
   if (audio_ == 0) return;
   samples_.clear();
   tones_.Append(hz, seconds, samples_);
@@ -299,6 +354,12 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
       }
       return true;
     case SDL_MOUSEMOTION:
+      // The motion that our own warp causes is no input: the title moves
+      // the pointer on every pass and must still sleep between passes.
+      if (warp_pending_ && event.motion.x == warped_to_.x && event.motion.y == warped_to_.y) {
+        warp_pending_ = false;
+        return false;
+      }
       SetMousePosition(event.motion.x, event.motion.y);
       return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -375,7 +436,8 @@ sdl::PictureRect SdlPlatform::WindowPictureRect() const {
   return sdl::LetterboxRect(w, h);
 }
 
-void SdlPlatform::Redraw() {
+void SdlPlatform::Redraw(int first_row, int last_row) {
+  bool whole = redraw_needed_;
   redraw_needed_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
@@ -390,8 +452,21 @@ void SdlPlatform::Redraw() {
     target = staging_;
   }
 
-  std::copy(page_.begin(), page_.end(), composed_.begin());
-  if (pointer_.shown) sdl::DrawPointer(pointer_, composed_.data());
+  whole = whole || palette_ != shown_palette_ || surface->w != shown_w_ || surface->h != shown_h_;
+  if (whole) {
+    first_row = 0;
+    last_row = kScreenHeight - 1;
+  }
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
+  if (last_row < first_row) return;
+  std::memcpy(composed_.data() + first_row * kScreenWidth, page_.data() + first_row * kScreenWidth,
+              static_cast<size_t>(last_row - first_row + 1) * kScreenWidth);
+  if (pointer_.shown) sdl::DrawPointer(pointer_, composed_.data(), first_row, last_row);
+  shown_palette_ = palette_;
+  shown_w_ = surface->w;
+  shown_h_ = surface->h;
+
   std::array<uint32_t, 16> colours{};
   for (int i = 0; i < 16; ++i) {
     uint32_t rgb = ColourToRgb(palette_[i]);
@@ -401,11 +476,18 @@ void SdlPlatform::Redraw() {
   uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
 
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  scaler_.Scale(composed_.data(), colours, black, static_cast<uint32_t*>(target->pixels), target->w,
-                target->h, target->pitch / 4);
+  const sdl::RowSpan rows =
+      scaler_.Scale(composed_.data(), colours, black, static_cast<uint32_t*>(target->pixels), target->w,
+                    target->h, target->pitch / 4, first_row, last_row);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (target != surface) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  if (whole) {
+    if (target != surface) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  } else if (rows.count > 0) {
+    SDL_Rect changed{0, rows.first, surface->w, rows.count};
+    if (target != surface) SDL_BlitSurface(staging_, &changed, surface, &changed);
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
 }
 
 void SdlPlatform::ToggleFullscreen() {

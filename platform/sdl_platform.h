@@ -3,6 +3,7 @@
 // declared here so that they can be tested on their own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -57,8 +58,22 @@ MouseSample WindowToScreen(const PictureRect& rect, double window_x, double wind
 WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y);
 
 // Draws the pointer into a page of 640 x 350 attributes by the AND/XOR rule
-// of its two masks.
-void DrawPointer(const PointerPicture& pointer, uint8_t* page);
+// of its two masks, on the screen rows first_row..last_row only.
+void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row = 0,
+                 int last_row = kScreenHeight - 1);
+
+// The screen rows the pointer covers, when shown.
+inline void PointerRows(const PointerPicture& pointer, int& first_row, int& last_row) {
+  if (!pointer.shown) return;
+  first_row = std::min(first_row, pointer.y - pointer.hot_y);
+  last_row = std::max(last_row, pointer.y - pointer.hot_y + 15);
+}
+
+// Output rows first .. first + count - 1.
+struct RowSpan {
+  int first = 0;
+  int count = 0;
+};
 
 // Scales a page of attributes into a 32-bit picture of any size,
 // nearest neighbour, letterboxed. Keeps its column map between calls.
@@ -66,8 +81,10 @@ class Scaler {
  public:
   // `colours` are the output pixel values of the 16 attributes, `black` that
   // of the bars; `pitch` counts pixels from one output row to the next.
-  void Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black, uint32_t* out,
-             int out_w, int out_h, int pitch);
+  // Only the output rows showing screen rows first_row..last_row are drawn
+  // (the bars too when that is the whole screen); gives the rows drawn.
+  RowSpan Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black, uint32_t* out,
+                int out_w, int out_h, int pitch, int first_row = 0, int last_row = kScreenHeight - 1);
 
  private:
   std::vector<int> column_source_;  // screen column of each picture column

@@ -157,3 +157,27 @@ TEST(SdlPictureTest, ShortClickIsReportedOnceAndHeldButtonStaysDown) {
 
 }  // namespace
 }  // namespace kobi::sdl
+
+namespace kobi::sdl {
+namespace {
+
+TEST(ScalerRows, RedrawingSomeRowsGivesWhatAWholeRedrawGives) {
+  std::vector<uint8_t> before(kPagePixels, 1), after(kPagePixels, 1);
+  for (int x = 0; x < kScreenWidth; ++x) after[100 * kScreenWidth + x] = after[101 * kScreenWidth + x] = 5;
+  std::array<uint32_t, 16> colours{};
+  for (int a = 0; a < 16; ++a) colours[a] = 0x010101u * a;
+  for (auto [w, h] : {std::pair{1280, 960}, {1000, 700}, {640, 480}}) {
+    std::vector<uint32_t> whole(w * h), partial(w * h);
+    Scaler a, b;
+    a.Scale(after.data(), colours, 0xFF, whole.data(), w, h, w);
+    b.Scale(before.data(), colours, 0xFF, partial.data(), w, h, w);
+    RowSpan rows = b.Scale(after.data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
+    EXPECT_EQ(partial, whole) << w << "x" << h;
+    const PictureRect rect = LetterboxRect(w, h);
+    EXPECT_LE(rows.count, 2 * rect.h / kScreenHeight + 2);
+    EXPECT_GT(rows.count, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kobi::sdl

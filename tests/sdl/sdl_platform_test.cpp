@@ -98,17 +98,20 @@ TEST_F(SdlPlatformTest, FullKeyBufferDropsNewKeys) {
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "y"), 0);
 }
 
-TEST_F(SdlPlatformTest, WaitReturnsForWaitingKeysAndOtherwiseSleepsToTheDeadline) {
+TEST_F(SdlPlatformTest, WaitEndsOnNewInputNotOnKeysAlreadyWaiting) {
   PushText("ab");
   EXPECT_EQ(platform_->TakeKeyText(), "a");
-  auto before = std::chrono::steady_clock::now();
-  platform_->WaitForInput(platform_->Clock() + 20);  // "b" is waiting
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-  EXPECT_EQ(platform_->TakeKeyText(), "b");
-
+  // "b" is waiting, but only new input ends a wait: a tune waits with keys pending.
   double deadline = platform_->Clock() + 0.05;
   platform_->WaitForInput(deadline);
   EXPECT_GE(platform_->Clock(), deadline);
+  EXPECT_EQ(platform_->TakeKeyText(), "b");
+
+  PushText("c");
+  deadline = platform_->Clock() + 20;
+  platform_->WaitForInput(deadline);
+  EXPECT_LT(platform_->Clock(), deadline);
+  EXPECT_EQ(platform_->TakeKeyText(), "c");
 }
 
 TEST_F(SdlPlatformTest, CloseButtonAndSignalsAskToQuit) {

@@ -1,0 +1,284 @@
+"""Runs the real KOBI binary in an Xvfb server and drives it with real X input.
+
+`XServer` owns one Xvfb; `Game` is one run of the game in its own scratch
+directory, driven with xdotool and watched through its Print Screen shots.
+"""
+
+import os
+import resource
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+from kobi_screen import HEIGHT, WIDTH, PngError, Shot
+
+SETTINGS = "kobi4.dat"
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def wait_for(what, check, timeout, interval=0.01):
+    """Polls `check` until it gives something true; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise E2EError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class XServer:
+    """An Xvfb on a display number it picks itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-br",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise E2EError("Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise E2EError("Xvfb did not report its display number")
+            number += chunk
+        os.close(read_end)
+        self.number = int(number)
+        self.display = ":%d" % self.number
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def send_delete_window(self, window):
+        """What a window manager's close button does: a WM_DELETE_WINDOW
+        client message, spoken in the X protocol over the local socket."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.settimeout(5)
+            conn.connect("/tmp/.X11-unix/X%d" % self.number)
+            conn.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+            setup = _receive(conn, 8)
+            if setup[0] != 1:
+                raise E2EError("the X server refused the connection")
+            _receive(conn, struct.unpack("<H", setup[6:8])[0] * 4)
+
+            def intern(name):
+                raw = name.encode()
+                padded = raw + b"\0" * (-len(raw) % 4)
+                conn.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(raw)) + padded)
+                reply = _receive(conn, 32)
+                if reply[0] != 1:
+                    raise E2EError("InternAtom %s failed" % name)
+                return struct.unpack("<I", reply[8:12])[0]
+
+            protocols = intern("WM_PROTOCOLS")
+            delete = intern("WM_DELETE_WINDOW")
+            event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
+            conn.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+            # A round trip, so that the event has been delivered before we go on.
+            conn.sendall(struct.pack("<BxH", 43, 1))
+            reply = _receive(conn, 32)
+            if reply[0] != 1:
+                raise E2EError("SendEvent of WM_DELETE_WINDOW failed (X error %d)" % reply[1])
+
+
+def _receive(conn, size):
+    data = b""
+    while len(data) < size:
+        chunk = conn.recv(size - len(data))
+        if not chunk:
+            raise E2EError("the X server closed the connection")
+        data += chunk
+    return data
+
+
+def _ignore_file_size_signal():
+    # A write beyond the file size limit then fails with EFBIG, as on a full
+    # disk, instead of killing the process.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def settings_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\r\n"):
+        raise E2EError("%s does not end with CR LF: %r" % (path, data[-20:]))
+    return data[:-2].decode("latin-1").split("\r\n")
+
+
+def write_settings(path, lines):
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+
+
+class Game:
+    """One run of the game binary in a scratch directory under an X server."""
+
+    def __init__(self, server, kobi, data_files, settings_edit=None, name="game",
+                 file_size_errors=False):
+        self.server = server
+        self.name = name
+        self.directory = Path(tempfile.mkdtemp(prefix="kobi-e2e-%s-" % name))
+        for source in data_files:
+            shutil.copy(source, self.directory)
+        self.settings = self.directory / SETTINGS
+        if settings_edit:
+            lines = settings_lines(self.settings)
+            settings_edit(lines)
+            write_settings(self.settings, lines)
+        self.settings_at_start = self.settings.read_bytes()
+        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+        self.env.pop("XAUTHORITY", None)
+        # Through a pipe, not a file: the game's file size limit must not stop its messages.
+        self._output = bytearray()
+        self.process = subprocess.Popen([str(kobi)], cwd=self.directory, env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT,
+                                        preexec_fn=_ignore_file_size_signal if file_size_errors else None)
+        self._reader = threading.Thread(target=self._collect_output, daemon=True)
+        self._reader.start()
+        self.shots_taken = 0
+        self.window = None
+        self.status = None
+        self.window = self._find_window()
+        self.xdotool("windowfocus", "--sync", str(self.window))
+
+    # --- X input -------------------------------------------------------------
+
+    def xdotool(self, *args, timeout=10):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                                text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise E2EError("xdotool %s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def _find_window(self):
+        def search():
+            if self.process.poll() is not None:
+                raise E2EError("the game ended before its window appeared (status %d): %s"
+                               % (self.process.returncode, self.stderr_text()))
+            found = subprocess.run(
+                ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                 "--name", "^KOBI$"],
+                env=self.env, capture_output=True, text=True).stdout.split()
+            return int(found[0]) if found else None
+        return wait_for("the KOBI window", search, timeout=15, interval=0.05)
+
+    def keys(self, *names):
+        self.xdotool("key", "--delay", "20", *names)
+
+    def picture_rect(self):
+        """The letterboxed 4:3 picture inside the window: (x, y, w, h)."""
+        out = self.xdotool("getwindowgeometry", str(self.window))
+        size = next(line for line in out.splitlines() if "Geometry:" in line).split()[-1]
+        w, h = (int(v) for v in size.split("x"))
+        pic_w = min(w, h * 4 // 3)
+        pic_h = pic_w * 3 // 4
+        return ((w - pic_w) // 2, (h - pic_h) // 2, pic_w, pic_h)
+
+    def window_point(self, sx, sy):
+        rx, ry, rw, rh = self.picture_rect()
+        return (int(rx + (sx + 0.5) * rw / WIDTH), int(ry + (sy + 0.5) * rh / HEIGHT))
+
+    def click(self, sx, sy, button=1):
+        """Clicks screen pixel (sx, sy) of the 640 x 350 picture."""
+        wx, wy = self.window_point(sx, sy)
+        self.xdotool("mousemove", "--window", str(self.window), str(wx), str(wy),
+                     "click", str(button))
+
+    def resize(self, w, h):
+        self.xdotool("windowsize", "--sync", str(self.window), str(w), str(h))
+
+    # --- screenshots -----------------------------------------------------------
+
+    def _shot_files(self):
+        return {p.name for p in self.directory.glob("kobi-*.png")}
+
+    def shot(self, timeout=5):
+        """Presses Print Screen and returns the new screenshot once it is complete."""
+        before = self._shot_files()
+        self.xdotool("key", "Print")
+
+        def complete():
+            for name in sorted(self._shot_files() - before):
+                try:
+                    return Shot(self.directory / name)
+                except (PngError, OSError, ValueError, IndexError):
+                    return None  # still being written
+            self.check_running()
+            return None
+        shot = wait_for("a screenshot in %s" % self.directory, complete, timeout)
+        self.shots_taken += 1
+        return shot
+
+    def shot_until(self, what, ready, timeout=5):
+        """Screenshots until `ready(shot)` holds: the game draws what it is
+        given in its own time, and a shot may come before it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.shot()
+            if ready(shot):
+                return shot
+            if time.monotonic() > deadline:
+                raise E2EError("timed out waiting for %s; last screenshot %s" % (what, shot.path))
+            time.sleep(0.02)
+
+    # --- process ---------------------------------------------------------------
+
+    def _collect_output(self):
+        for chunk in iter(lambda: self.process.stdout.read1(4096), b""):
+            self._output += chunk
+
+    def stderr_text(self):
+        return self._output.decode(errors="replace")
+
+    def check_running(self):
+        if self.process.poll() is not None:
+            raise E2EError("the game ended unexpectedly with status %d; stderr: %s"
+                           % (self.process.returncode, self.stderr_text().strip()))
+
+    def wait_exit(self, timeout=10):
+        try:
+            self.status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EError("the game did not end within %d s (scratch %s)" % (timeout, self.directory))
+        self._reader.join(timeout=5)
+        return self.status
+
+    def signal(self, number):
+        os.kill(self.process.pid, number)
+
+    def limit_file_size(self, size):
+        """From now on the game cannot make any file bigger than `size` bytes."""
+        resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE, (size, size))
+
+    def close_window(self):
+        self.server.send_delete_window(self.window)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+
+    def remove(self):
+        self.kill()
+        shutil.rmtree(self.directory, ignore_errors=True)
