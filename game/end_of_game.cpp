@@ -41,9 +41,8 @@ Next LoseGame(Session& s) {
   Display& d = s.display();
   for (int x = 1; x <= b.BoardWidth; ++x)
     for (int y = 1; y <= b.BoardHeight; ++y) {
-      const PixelPoint at = b.CellToPixel(x, y);
-      if (b.CellState[x][y] == Flag) d.PutImage(at.x, at.y, s.sprites.WrongMarkSprite, PutMode::Pset);
-      if (b.CellContent[x][y] == CatCode) d.PutImage(at.x, at.y, s.sprites.CatSprite, PutMode::Pset);
+      if (b.CellState[x][y] == Flag) PutCellSprite(s, x, y, s.sprites.WrongMarkSprite, PutMode::Pset);
+      if (b.CellContent[x][y] == CatCode) PutCellSprite(s, x, y, s.sprites.CatSprite, PutMode::Pset);
     }
   PlayEffect(s.machine, s.speaker, s.settings.SoundOn, kEffectLoss);
   d.Locate(21, 22);

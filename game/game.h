@@ -9,6 +9,9 @@ namespace kobi {
 // Plays one game of difficulty row `MenuChoice`; leads back to the menu or out.
 Next PlayGame(Session& session);
 
+// Draws a sprite on a board cell of the running game.
+void PutCellSprite(Session& session, int x, int y, const SpriteBuffer& sprite, PutMode mode);
+
 // The steps of a game, for the play loop and the tests.
 void StartGame(Session& session);
 void RevealCell(Session& session, int x, int y);

@@ -8,12 +8,7 @@ namespace kobi {
 
 namespace {
 
-void PutSprite(Session& s, int x, int y, const SpriteBuffer& sprite, PutMode mode) {
-  PixelPoint at = s.board.CellToPixel(x, y);
-  s.display().PutImage(at.x, at.y, sprite, mode);
-}
-
-void ToggleCursor(Session& s) { PutSprite(s, s.board.CursorX, s.board.CursorY, s.sprites.CursorSprite, PutMode::Xor); }
+void ToggleCursor(Session& s) { PutCellSprite(s, s.board.CursorX, s.board.CursorY, s.sprites.CursorSprite, PutMode::Xor); }
 
 void WriteStatusLine(Session& s) {
   Display& d = s.display();
@@ -75,18 +70,18 @@ void CycleMark(Session& s) {
   const int state = b.CellState[x][y] + 1;
   b.CellState[x][y] = static_cast<int16_t>(state);
   if (state == Flag) {
-    PutSprite(s, x, y, s.sprites.FlagSprite, PutMode::Pset);
+    PutCellSprite(s, x, y, s.sprites.FlagSprite, PutMode::Pset);
     ToggleCursor(s);
     ++b.MarkCount;
     if (cat) ++b.CorrectMarkCount;
   } else if (state == Query) {
-    PutSprite(s, x, y, s.sprites.QuerySprite, PutMode::Pset);
+    PutCellSprite(s, x, y, s.sprites.QuerySprite, PutMode::Pset);
     ToggleCursor(s);
     if (cat) --b.CorrectMarkCount;
     --b.MarkCount;
   } else if (state == Query + 1) {
     b.CellState[x][y] = Covered;
-    PutSprite(s, x, y, s.sprites.ButtonSprite, PutMode::Pset);
+    PutCellSprite(s, x, y, s.sprites.ButtonSprite, PutMode::Pset);
     ToggleCursor(s);
   } else {
     b.CellState[x][y] = Open;

@@ -8,20 +8,19 @@ namespace kobi {
 void RevealCell(Session& s, int x, int y) {
   Board& b = s.board;
   ++b.UncoveredCount;
-  const PixelPoint at = b.CellToPixel(x, y);
   const int content = b.CellContent[x][y];
   if (content == 1) {
     // About one empty cell in twenty shows cheese; found by hand it takes
     // five seconds off the clock.
     if (s.random.Next() > 0.05) {
-      s.display().PutImage(at.x, at.y, s.sprites.OpenSprite, PutMode::Pset);
+      PutCellSprite(s, x, y, s.sprites.OpenSprite, PutMode::Pset);
     } else {
-      s.display().PutImage(at.x, at.y, s.sprites.CheeseSprite, PutMode::Pset);
+      PutCellSprite(s, x, y, s.sprites.CheeseSprite, PutMode::Pset);
       if (b.HandReveal == 1) b.StartTime += 5;
     }
     b.HandReveal = 0;
   } else if (content >= 2 && content <= 9) {
-    s.display().PutImage(at.x, at.y, s.sprites.DigitSprite[content - 1], PutMode::Pset);
+    PutCellSprite(s, x, y, s.sprites.DigitSprite[content - 1], PutMode::Pset);
   }
 }
 

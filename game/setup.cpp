@@ -8,11 +8,6 @@ namespace kobi {
 
 namespace {
 
-void PutSprite(Session& s, int x, int y, const SpriteBuffer& sprite, PutMode mode) {
-  PixelPoint at = s.board.CellToPixel(x, y);
-  s.display().PutImage(at.x, at.y, sprite, mode);
-}
-
 int CountCatsAround(const Board& b, int x, int y) {
   int cats = 0;
   for (int i = std::max(1, x - 1); i <= std::min<int>(b.BoardWidth, x + 1); ++i)
@@ -22,6 +17,11 @@ int CountCatsAround(const Board& b, int x, int y) {
 }
 
 }  // namespace
+
+void PutCellSprite(Session& s, int x, int y, const SpriteBuffer& sprite, PutMode mode) {
+  const PixelPoint at = s.board.CellToPixel(x, y);
+  s.display().PutImage(at.x, at.y, sprite, mode);
+}
 
 void StartGame(Session& s) {
   Display& d = s.display();
@@ -40,7 +40,7 @@ void StartGame(Session& s) {
     for (int y = 1; y <= b.BoardHeight; ++y) {
       b.CellContent[x][y] = 1;
       b.CellState[x][y] = Covered;
-      PutSprite(s, x, y, s.sprites.ButtonSprite, PutMode::Pset);
+      PutCellSprite(s, x, y, s.sprites.ButtonSprite, PutMode::Pset);
     }
 
   s.random.SeedFromClock(s.machine.Clock());
@@ -62,7 +62,7 @@ void StartGame(Session& s) {
         b.CellContent[x][y] = static_cast<int16_t>(CountCatsAround(b, x, y) + 1);
     }
 
-  PutSprite(s, 1, 1, s.sprites.CursorSprite, PutMode::Xor);
+  PutCellSprite(s, 1, 1, s.sprites.CursorSprite, PutMode::Xor);
   b.CursorX = 1;
   b.CursorY = 1;
 

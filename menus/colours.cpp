@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "devices/keyboard.h"
+#include "menus/menu_parts.h"
 #include "menus/menus.h"
 
 namespace kobi {
@@ -9,20 +10,13 @@ namespace kobi {
 namespace {
 
 constexpr int kRoles = 15;
+constexpr int kFrameTop = 55;
 
 constexpr std::array<const char*, kRoles> kRoleLabels = {
     "0  BACKGROUND", "1  BUTTON",   "2  BUTTON BORDER", "3  SYMBOL 1,4,7 ", "4  SYMBOL 2,5,8",
     "5  SYMBOL ? X", "6  TEXT",     "7  SYMBOL 3,6",    "8  CURSOR",        "9  HILITE BUTTON",
     "A  HILITE BUTTON BORDER",      "B  CHEESE BORDER", "C  CHEESE",        "D  FLAG",
     "E  CAT FACE"};
-
-void WriteHelpLine(Display& d, const char* keys, const char* rest) {
-  d.PrintText("                     Use ", Ending::None);
-  d.SetTextColour(12);
-  d.PrintText(keys, Ending::None);
-  d.SetTextColour(6);
-  d.PrintText(rest, Ending::Newline);
-}
 
 void DrawSampleBlock(Session& s) {
   Display& d = s.display();
@@ -79,30 +73,22 @@ void Draw(Session& s) {
   DrawSampleBlock(s);
 }
 
-void ToggleFrame(Session& s) {
-  s.display().PutImage(220, 14 * s.MenuChoice + 55, s.sprites.CursorSprite, PutMode::Xor);
-}
-
 }  // namespace
 
 Next EditColours(Session& s) {
   Display& d = s.display();
   Draw(s);
-  ToggleFrame(s);
+  ToggleFrame(s, kFrameTop);
   auto& table = s.settings.PaletteTable;
   while (true) {
     const int code = GetKey(s.machine);
     const int role = s.MenuChoice;
     switch (code) {
       case kKeyUp:
-        ToggleFrame(s);
-        s.MenuChoice = static_cast<int16_t>(role == 0 ? kRoles - 1 : role - 1);
-        ToggleFrame(s);
+        MoveFrame(s, role == 0 ? kRoles - 1 : role - 1, kFrameTop);
         break;
       case kKeyDown:
-        ToggleFrame(s);
-        s.MenuChoice = static_cast<int16_t>(role == kRoles - 1 ? 0 : role + 1);
-        ToggleFrame(s);
+        MoveFrame(s, role == kRoles - 1 ? 0 : role + 1, kFrameTop);
         break;
       case kKeyLeft:
         table[role] = static_cast<int16_t>(table[role] == 0 ? 63 : table[role] - 1);

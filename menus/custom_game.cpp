@@ -3,19 +3,14 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "menus/menu_parts.h"
 #include "menus/menus.h"
 
 namespace kobi {
 
 namespace {
 
-void WriteHelpLine(Display& d, const char* keys, const char* rest) {
-  d.PrintText("                     Use ", Ending::None);
-  d.SetTextColour(12);
-  d.PrintText(keys, Ending::None);
-  d.SetTextColour(6);
-  d.PrintText(rest, Ending::Newline);
-}
+constexpr int kFrameTop = 69;  // the frame reaches one pixel above the row
 
 void Draw(Session& s) {
   Display& d = s.display();
@@ -39,10 +34,6 @@ void Draw(Session& s) {
   d.SetTextColour(5);
   d.PrintText("ESCape to quit", Ending::Newline);
   d.SetTextColour(6);
-}
-
-void ToggleFrame(Session& s) {
-  s.display().PutImage(220, 14 * s.MenuChoice + 69, s.sprites.CursorSprite, PutMode::Xor);
 }
 
 void WriteValues(Session& s) {
@@ -75,7 +66,7 @@ Next EditCustomGame(Session& s) {
   WaitForButtonRelease(s.machine);
   Draw(s);
   s.MenuChoice = 1;
-  ToggleFrame(s);
+  ToggleFrame(s, kFrameTop);
   DiscardKeys(s.machine);
   while (true) {
     int code = 0;
@@ -94,14 +85,10 @@ Next EditCustomGame(Session& s) {
     MouseHide(s.machine);
     switch (code) {
       case kKeyUp:
-        ToggleFrame(s);
-        s.MenuChoice = static_cast<int16_t>(s.MenuChoice == 1 ? 3 : s.MenuChoice - 1);
-        ToggleFrame(s);
+        MoveFrame(s, s.MenuChoice == 1 ? 3 : s.MenuChoice - 1, kFrameTop);
         break;
       case kKeyDown:
-        ToggleFrame(s);
-        s.MenuChoice = static_cast<int16_t>(s.MenuChoice == 3 ? 1 : s.MenuChoice + 1);
-        ToggleFrame(s);
+        MoveFrame(s, s.MenuChoice == 3 ? 1 : s.MenuChoice + 1, kFrameTop);
         break;
       case kKeyLeft:
         ChangeValue(s, -1);

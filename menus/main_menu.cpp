@@ -2,6 +2,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "menus/menu_parts.h"
 #include "menus/menus.h"
 
 namespace kobi {
@@ -11,6 +12,7 @@ namespace {
 constexpr int kItems = 8;
 constexpr int kSoundItem = 7;
 constexpr int kQuitItem = 8;
+constexpr int kFrameTop = 55;  // the frame reaches one pixel above the row
 
 constexpr std::array<const char*, 6> kItemLabels = {
     "                            Easy Game ( 8 x 8 )",
@@ -21,16 +23,6 @@ constexpr std::array<const char*, 6> kItemLabels = {
     "                            Change Colors"};
 
 const char* SoundLabel(int sound_on) { return sound_on == 1 ? " ON " : " OFF "; }
-
-void ToggleFrame(Session& s) {
-  s.display().PutImage(220, 14 * s.MenuChoice + 55, s.sprites.CursorSprite, PutMode::Xor);
-}
-
-void MoveFrame(Session& s, int item) {
-  ToggleFrame(s);
-  s.MenuChoice = static_cast<int16_t>(item);
-  ToggleFrame(s);
-}
 
 void Draw(Session& s) {
   Display& d = s.display();
@@ -62,7 +54,7 @@ void Draw(Session& s) {
   d.PrintText("                      Press any other key when you are ready.", Ending::Newline);
 
   d.DrawBox(219, 70, 460, 182);
-  ToggleFrame(s);
+  ToggleFrame(s, kFrameTop);
 }
 
 // Waits for a key, or a click on an item (which selects it and counts as a space).
@@ -72,7 +64,7 @@ int WaitForChoice(Session& s) {
     MouseReading mouse = MouseRead(s.machine);
     if (mouse.buttons == 0 || mouse.x < 220 || mouse.x > 460 || mouse.y < 69 || mouse.y > 180) continue;
     MouseHide(s.machine);
-    MoveFrame(s, (mouse.y - 55) / 14);
+    MoveFrame(s, (mouse.y - 55) / 14, kFrameTop);
     MouseShow(s.machine);
     return kKeySpace;
   }
@@ -99,10 +91,10 @@ Next MainMenu(Session& s) {
     MouseHide(s.machine);
     switch (code) {
       case kKeyUp:
-        MoveFrame(s, s.MenuChoice == 1 ? kItems : s.MenuChoice - 1);
+        MoveFrame(s, s.MenuChoice == 1 ? kItems : s.MenuChoice - 1, kFrameTop);
         continue;
       case kKeyDown:
-        MoveFrame(s, s.MenuChoice == kItems ? 1 : s.MenuChoice + 1);
+        MoveFrame(s, s.MenuChoice == kItems ? 1 : s.MenuChoice + 1, kFrameTop);
         continue;
       case kKeyLeft:
       case kKeyRight:
