@@ -23,8 +23,6 @@ constexpr std::array<int16_t, 5> kFixedColours{0, 14, 4, 8, 63};
 // A custom game for a damaged file that gives no usable size: the one the
 // game ships with.
 constexpr Difficulty kFallbackCustom{20, 12, 40};
-constexpr int kMaxWidth = 35;
-constexpr int kMaxHeight = 20;
 constexpr int kMaxColour = 63;
 
 // Large enough that anything beyond it is simply "too big for 16 bits".
@@ -249,8 +247,8 @@ std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path
 
   SettingsRecord loaded;
   for (int16_t& score : loaded.LowScore) score = ScoreOrNone(number());
-  loaded.Custom.width = Clamped(number(), 1, kMaxWidth, kFallbackCustom.width);
-  loaded.Custom.height = Clamped(number(), 1, kMaxHeight, kFallbackCustom.height);
+  loaded.Custom.width = Clamped(number(), 1, kMaxBoardWidth, kFallbackCustom.width);
+  loaded.Custom.height = Clamped(number(), 1, kMaxBoardHeight, kFallbackCustom.height);
   // More cats than cells is left to the game, which copes.
   loaded.Custom.cats = Clamped(number(), 1, INT16_MAX, kFallbackCustom.cats);
   for (int16_t& colour : loaded.PaletteTable) colour = ColourOr(number(), colour);
