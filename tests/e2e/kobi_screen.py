@@ -16,6 +16,9 @@ CHAR_W = 8
 CHAR_H = 14
 
 
+UNKNOWN = "\u00a4"  # how a glyph never learned reads back
+
+
 class PngError(Exception):
     pass
 
@@ -31,7 +34,9 @@ def _unfilter(raw, width_bytes, height, bpp):
         pos += 1 + width_bytes
         if len(line) != width_bytes:
             raise PngError("image data ends early")
-        if kind == 1:
+        if kind == 0:
+            pass
+        elif kind == 1:
             for i in range(bpp, width_bytes):
                 line[i] = (line[i] + line[i - bpp]) & 255
         elif kind == 2:
@@ -99,10 +104,15 @@ def decode_png(data):
         if depth == 8:
             pixels[base:base + width] = line[:width]
         else:
-            for x in range(width):
-                byte = line[x >> 1]
-                pixels[base + x] = (byte >> 4) if x % 2 == 0 else (byte & 15)
+            both = bytearray(2 * len(line))
+            both[0::2] = line.translate(_HIGH_NIBBLE)
+            both[1::2] = line.translate(_LOW_NIBBLE)
+            pixels[base:base + width] = both[:width]
     return width, height, bytes(pixels), palette
+
+
+_HIGH_NIBBLE = bytes(b >> 4 for b in range(256))
+_LOW_NIBBLE = bytes(b & 15 for b in range(256))
 
 
 class Shot:
@@ -318,5 +328,5 @@ class Glyphs:
         return set(text) <= set(self.shapes.values())
 
     def read(self, shot, row, first=1, last=80):
-        """Row `row` as text; a glyph never learned reads as '?'."""
-        return "".join(self.shapes.get(self.shape(shot, row, c), "?") for c in range(first, last + 1))
+        """Row `row` as text; a glyph never learned reads as UNKNOWN."""
+        return "".join(self.shapes.get(self.shape(shot, row, c), UNKNOWN) for c in range(first, last + 1))

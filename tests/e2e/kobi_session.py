@@ -4,8 +4,10 @@
 directory, driven with xdotool and watched through its Print Screen shots.
 """
 
+import ctypes
 import os
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -14,11 +16,13 @@ import subprocess
 import tempfile
 import threading
 import time
+import zlib
 from pathlib import Path
 
 from kobi_screen import HEIGHT, WIDTH, PngError, Shot
 
 SETTINGS = "kobi4.dat"
+PR_SET_PDEATHSIG = 1
 
 
 class E2EError(AssertionError):
@@ -45,13 +49,16 @@ class XServer:
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-br",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_suite)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise E2EError("Xvfb did not start")
+            ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                self.close()
+                raise E2EError("Xvfb did not start within 20 s")
             chunk = os.read(read_end, 16)
             if not chunk:
                 raise E2EError("Xvfb did not report its display number")
@@ -71,50 +78,103 @@ class XServer:
 
     def send_delete_window(self, window):
         """What a window manager's close button does: a WM_DELETE_WINDOW
-        client message, spoken in the X protocol over the local socket."""
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
-            conn.settimeout(5)
-            conn.connect("/tmp/.X11-unix/X%d" % self.number)
-            conn.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
-            setup = _receive(conn, 8)
-            if setup[0] != 1:
-                raise E2EError("the X server refused the connection")
-            _receive(conn, struct.unpack("<H", setup[6:8])[0] * 4)
-
-            def intern(name):
-                raw = name.encode()
-                padded = raw + b"\0" * (-len(raw) % 4)
-                conn.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(raw)) + padded)
-                reply = _receive(conn, 32)
-                if reply[0] != 1:
-                    raise E2EError("InternAtom %s failed" % name)
-                return struct.unpack("<I", reply[8:12])[0]
-
-            protocols = intern("WM_PROTOCOLS")
-            delete = intern("WM_DELETE_WINDOW")
+        client message to the window."""
+        with XConnection(self.number) as x:
+            protocols = x.intern("WM_PROTOCOLS")
+            delete = x.intern("WM_DELETE_WINDOW")
             event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
-            conn.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
-            # A round trip, so that the event has been delivered before we go on.
-            conn.sendall(struct.pack("<BxH", 43, 1))
-            reply = _receive(conn, 32)
-            if reply[0] != 1:
-                raise E2EError("SendEvent of WM_DELETE_WINDOW failed (X error %d)" % reply[1])
+            x.request(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)  # SendEvent
+            x.sync()
+
+    def other_window(self, window):
+        """A named top-level window other than `window` (a message box), or None."""
+        with XConnection(self.number) as x:
+            name_atom = x.intern("WM_NAME")
+            for child in x.children(x.root):
+                if child != window and x.property(child, name_atom):
+                    return child
+        return None
 
 
-def _receive(conn, size):
-    data = b""
-    while len(data) < size:
-        chunk = conn.recv(size - len(data))
-        if not chunk:
-            raise E2EError("the X server closed the connection")
-        data += chunk
-    return data
+class XConnection:
+    """Just enough of the X protocol, over the local socket, for what xdotool
+    does not offer: a client message, and the list of top-level windows."""
+
+    def __init__(self, number):
+        self.conn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.conn.settimeout(5)
+        self.conn.connect("/tmp/.X11-unix/X%d" % number)
+        self.conn.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+        head = self._receive(8)
+        if head[0] != 1:
+            raise E2EError("the X server refused the connection")
+        setup = self._receive(struct.unpack("<H", head[6:8])[0] * 4)
+        vendor_length, formats = struct.unpack("<H", setup[16:18])[0], setup[21]
+        first_screen = 32 + vendor_length + (-vendor_length % 4) + 8 * formats
+        self.root = struct.unpack("<I", setup[first_screen:first_screen + 4])[0]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.conn.close()
+
+    def _receive(self, size):
+        data = b""
+        while len(data) < size:
+            chunk = self.conn.recv(size - len(data))
+            if not chunk:
+                raise E2EError("the X server closed the connection")
+            data += chunk
+        return data
+
+    def request(self, data):
+        self.conn.sendall(data)
+
+    def reply(self):
+        head = self._receive(32)
+        if head[0] == 0:
+            raise E2EError("X error %d on request %d" % (head[1], head[10]))
+        return head + self._receive(struct.unpack("<I", head[4:8])[0] * 4)
+
+    def sync(self):
+        """A round trip: every request before it has been carried out."""
+        self.request(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        self.reply()
+
+    def intern(self, name):
+        raw = name.encode()
+        padded = raw + b"\0" * (-len(raw) % 4)
+        self.request(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(raw)) + padded)
+        return struct.unpack("<I", self.reply()[8:12])[0]
+
+    def children(self, window):
+        self.request(struct.pack("<BxHI", 15, 2, window))  # QueryTree
+        reply = self.reply()
+        count = struct.unpack("<H", reply[16:18])[0]
+        return list(struct.unpack("<%dI" % count, reply[32:32 + 4 * count]))
+
+    def property(self, window, atom):
+        self.request(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 64))  # GetProperty
+        reply = self.reply()
+        unit, length = max(reply[1] // 8, 1), struct.unpack("<I", reply[16:20])[0]
+        return reply[32:32 + length * unit]
 
 
-def _ignore_file_size_signal():
-    # A write beyond the file size limit then fails with EFBIG, as on a full
-    # disk, instead of killing the process.
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+def _die_with_suite():
+    """In a child: ends it when the suite ends, also when the suite is killed
+    (a test timeout), so that no X server or game is left behind."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _game_child_setup(file_size_errors):
+    def setup():
+        _die_with_suite()
+        if file_size_errors:
+            # A write beyond the file size limit then fails with EFBIG, as on
+            # a full disk, instead of killing the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return setup
 
 
 def settings_lines(path):
@@ -153,14 +213,18 @@ class Game:
         self.process = subprocess.Popen([str(kobi)], cwd=self.directory, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT,
-                                        preexec_fn=_ignore_file_size_signal if file_size_errors else None)
+                                        preexec_fn=_game_child_setup(file_size_errors))
         self._reader = threading.Thread(target=self._collect_output, daemon=True)
         self._reader.start()
         self.shots_taken = 0
-        self.window = None
+        self._picture_rect = None
         self.status = None
-        self.window = self._find_window()
-        self.xdotool("windowfocus", "--sync", str(self.window))
+        try:
+            self.window = self._find_window()
+            self.xdotool("windowfocus", "--sync", str(self.window))
+        except BaseException:
+            self.kill()
+            raise
 
     # --- X input -------------------------------------------------------------
 
@@ -188,6 +252,11 @@ class Game:
 
     def picture_rect(self):
         """The letterboxed 4:3 picture inside the window: (x, y, w, h)."""
+        if self._picture_rect is None:
+            self._picture_rect = self._measure_picture_rect()
+        return self._picture_rect
+
+    def _measure_picture_rect(self):
         out = self.xdotool("getwindowgeometry", str(self.window))
         size = next(line for line in out.splitlines() if "Geometry:" in line).split()[-1]
         w, h = (int(v) for v in size.split("x"))
@@ -203,10 +272,11 @@ class Game:
         """Clicks screen pixel (sx, sy) of the 640 x 350 picture."""
         wx, wy = self.window_point(sx, sy)
         self.xdotool("mousemove", "--window", str(self.window), str(wx), str(wy),
-                     "click", str(button))
+                     "click", "--delay", "0", str(button))
 
     def resize(self, w, h):
         self.xdotool("windowsize", "--sync", str(self.window), str(w), str(h))
+        self._picture_rect = None
 
     # --- screenshots -----------------------------------------------------------
 
@@ -222,7 +292,7 @@ class Game:
             for name in sorted(self._shot_files() - before):
                 try:
                     return Shot(self.directory / name)
-                except (PngError, OSError, ValueError, IndexError):
+                except (PngError, OSError, ValueError, IndexError, struct.error, zlib.error):
                     return None  # still being written
             self.check_running()
             return None
@@ -260,7 +330,7 @@ class Game:
         try:
             self.status = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise E2EError("the game did not end within %d s (scratch %s)" % (timeout, self.directory))
+            raise E2EError("the game did not end within %d s (scratch directory %s)" % (timeout, self.directory))
         self._reader.join(timeout=5)
         return self.status
 

@@ -1,0 +1,20 @@
+# The real game in a real X server: each scenario starts the built `kobi` in
+# its own Xvfb, drives it with xdotool and checks its Print Screen shots and
+# its settings file. Needs Xvfb, xdotool and Python 3 (standard library only).
+if(KOBI_SDL AND KOBI_TESTS)
+  find_package(Python3 COMPONENTS Interpreter)
+  find_program(KOBI_XVFB Xvfb)
+  find_program(KOBI_XDOTOOL xdotool)
+  if(Python3_Interpreter_FOUND AND KOBI_XVFB AND KOBI_XDOTOOL)
+    foreach(scenario menu colours games low-score save)
+      add_test(NAME kobi_e2e_${scenario}
+               COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
+                       --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
+      set_tests_properties(kobi_e2e_${scenario} PROPERTIES TIMEOUT 90 LABELS e2e)
+    endforeach()
+  elseif(DEFINED ENV{CI})
+    message(FATAL_ERROR "The end-to-end tests need Python 3, Xvfb and xdotool")
+  else()
+    message(WARNING "Python 3, Xvfb or xdotool missing: the end-to-end tests are left out")
+  endif()
+endif()
