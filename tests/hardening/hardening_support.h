@@ -67,6 +67,7 @@ class ScratchDir {
   fs::path path_;
 };
 
+#ifdef KOBI_DATA_DIR
 // The shipped settings file and the title pictures, as the game finds them
 // in its directory.
 inline void CopyGameFiles(const fs::path& dir) {
@@ -77,5 +78,6 @@ inline void CopyGameFiles(const fs::path& dir) {
 }
 
 inline std::string ShippedSettingsBytes() { return ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName); }
+#endif
 
 }  // namespace kobi::hardening

@@ -14,6 +14,8 @@
 //                        sanitizer's report, which ends the process, can be replayed
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,18 +48,22 @@ using namespace kobi::hardening;
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr int kEsc = 27, kTab = 9, kEnter = 13, kBackspace = 8, kSpace = 32;
 
-enum class Phase { Title, Menu, Setup, Play, Lost, Won, CustomGame, LowScores, Colours, Saving };
+enum class Phase { Title, Menu, Setup, Play, Lost, Won, CustomGame, LowScores, Colours, Saving, Count };
 
 bool GameOnScreen(Phase phase) { return phase == Phase::Play || phase == Phase::Lost || phase == Phase::Won; }
 
 // What the soak's own loop lets the player and the checks see of its session.
 struct Watch {
+  void Enter(Phase entered) {
+    phase = entered;
+    ++visits[static_cast<int>(entered)];
+  }
+
   Phase phase = Phase::Title;
   const Session* session = nullptr;
   SettingsRecord saved;  // what SaveAndExit was given
-  int games = 0;
-  int wins = 0;
-  int losses = 0;
+  Board set_up;          // the board as StartGame left it
+  std::array<long, static_cast<int>(Phase::Count)> visits{};
 };
 
 // One screen, as RunGame runs it; a game goes step by step as PlayGame
@@ -65,34 +71,32 @@ struct Watch {
 Next RunScreen(Session& s, Next screen, Watch& watch) {
   switch (screen) {
     case Next::Menu:
-      watch.phase = Phase::Menu;
+      watch.Enter(Phase::Menu);
       return MainMenu(s);
     case Next::Game:
-      watch.phase = Phase::Setup;
+      watch.Enter(Phase::Setup);
       StartGame(s);
-      watch.phase = Phase::Play;
-      ++watch.games;
+      watch.set_up = s.board;
+      watch.Enter(Phase::Play);
       switch (PlayLoop(s)) {
         case GameOutcome::Lost:
-          watch.phase = Phase::Lost;
-          ++watch.losses;
+          watch.Enter(Phase::Lost);
           return LoseGame(s);
         case GameOutcome::Won:
-          watch.phase = Phase::Won;
-          ++watch.wins;
+          watch.Enter(Phase::Won);
           return WinGame(s);
         case GameOutcome::Abandoned:
           break;
       }
       return Next::Exit;
     case Next::CustomGame:
-      watch.phase = Phase::CustomGame;
+      watch.Enter(Phase::CustomGame);
       return EditCustomGame(s);
     case Next::LowScores:
-      watch.phase = Phase::LowScores;
+      watch.Enter(Phase::LowScores);
       return ShowLowScores(s);
     case Next::Colours:
-      watch.phase = Phase::Colours;
+      watch.Enter(Phase::Colours);
       return EditColours(s);
     case Next::Exit:
       break;
@@ -104,7 +108,7 @@ Next RunScreen(Session& s, Next screen, Watch& watch) {
 int RunWatched(Platform& platform, const fs::path& dir, Watch& watch) {
   Display display;
   Machine machine(platform, display);
-  watch.phase = Phase::Title;
+  watch.Enter(Phase::Title);
   try {
     if (auto failure = ShowTitle(machine, dir)) {
       platform.ShowError("KOBI", *failure);
@@ -126,7 +130,7 @@ int RunWatched(Platform& platform, const fs::path& dir, Watch& watch) {
     for (Next next = Next::Menu; next != Next::Exit;) next = RunScreen(session, next, watch);
   } catch (const QuitRequest&) {
   }
-  watch.phase = Phase::Saving;
+  watch.Enter(Phase::Saving);
   watch.saved = session.settings;
   const int status = SaveAndExit(session);
   watch.session = nullptr;
@@ -134,9 +138,11 @@ int RunWatched(Platform& platform, const fs::path& dir, Watch& watch) {
 }
 
 // What is wrong with the board of a game on the screen; "" when nothing is.
-std::string BoardFault(const Board& b) {
+// Cells outside the board must stay as the set-up left them.
+std::string BoardFault(const Board& b, const Board& set_up) {
   std::ostringstream fault;
-  if (b.BoardWidth < 1 || b.BoardWidth > kMaxBoardWidth || b.BoardHeight < 1 || b.BoardHeight > kMaxBoardHeight) {
+  if (b.BoardWidth < 1 || b.BoardWidth > kMaxBoardWidth || b.BoardHeight < 1 ||
+      b.BoardHeight > kMaxBoardHeight) {
     fault << "a board of " << b.BoardWidth << " x " << b.BoardHeight;
     return fault.str();
   }
@@ -160,6 +166,14 @@ std::string BoardFault(const Board& b) {
           around += b.CellContent[i][j] == CatCode;
       if (content != around + 1) {
         fault << "cell (" << x << ", " << y << ") holds " << content << " with " << around << " cats around";
+        return fault.str();
+      }
+    }
+  for (int x = 0; x <= kMaxBoardWidth; ++x)
+    for (int y = 0; y <= kMaxBoardHeight; ++y) {
+      if (x >= 1 && x <= b.BoardWidth && y >= 1 && y <= b.BoardHeight) continue;
+      if (b.CellState[x][y] != set_up.CellState[x][y] || b.CellContent[x][y] != set_up.CellContent[x][y]) {
+        fault << "cell (" << x << ", " << y << ") outside the board changed";
         return fault.str();
       }
     }
@@ -236,13 +250,13 @@ Plan MakePlan(uint64_t seed) {
   if (dice.Chance(0.7)) {
     SettingsRecord s;
     for (int16_t& score : s.LowScore)
-      score = static_cast<int16_t>(dice.Pick({int{kNoScore}, dice.Between(0, 999), dice.Between(-20, -1),
-                                              int{INT16_MAX}, int{INT16_MIN}}));
+      score = static_cast<int16_t>(dice.Pick(
+          {int{kNoScore}, dice.Between(0, 999), dice.Between(-20, -1), int{INT16_MAX}, int{INT16_MIN}}));
     for (std::string& name : s.LowName) name = RandomName(dice);
     s.Custom.width = static_cast<int16_t>(dice.Between(1, kMaxBoardWidth));
     s.Custom.height = static_cast<int16_t>(dice.Between(1, kMaxBoardHeight));
-    s.Custom.cats = static_cast<int16_t>(dice.Chance(0.1) ? dice.Between(1, INT16_MAX)
-                                                          : dice.Between(1, s.Custom.width * s.Custom.height));
+    s.Custom.cats = static_cast<int16_t>(
+        dice.Chance(0.1) ? dice.Between(1, INT16_MAX) : dice.Between(1, s.Custom.width * s.Custom.height));
     for (int16_t& colour : s.PaletteTable) colour = static_cast<int16_t>(dice.Between(0, 63));
     s.SoundOn = static_cast<int16_t>(dice.Between(0, 1));
     plan.start = s;
@@ -265,9 +279,14 @@ struct Geometry {
 // blind one draws from the same mix everywhere.
 class RandomPlayer {
  public:
-  RandomPlayer(const Plan& plan, HeadlessPlatform& platform, const Watch* sight, std::function<void()> after_each)
-      : plan_(plan), platform_(platform), sight_(sight), after_each_(std::move(after_each)),
-        dice_(Scramble(plan.seed) + 1), left_(plan.actions) {
+  RandomPlayer(const Plan& plan, HeadlessPlatform& platform, const Watch* sight,
+               std::function<void()> after_each)
+      : plan_(plan),
+        platform_(platform),
+        sight_(sight),
+        after_each_(std::move(after_each)),
+        dice_(Scramble(plan.seed) + 1),
+        left_(plan.actions) {
     const Difficulty custom = plan.start ? plan.start->Custom : Difficulty{20, 12, 40};
     for (const Difficulty& row : kFixedDifficulties) boards_.push_back({row.width, row.height});
     boards_.push_back({custom.width, custom.height});
@@ -298,6 +317,7 @@ class RandomPlayer {
   void Act() {
     if (plan_.aims && Seen() == Phase::Play && dice_.Chance(0.7) && Aim()) return;
     if (sight_ && Seen() == Phase::Won && dice_.Chance(0.7)) return TypeForName();
+    if (sight_ && Seen() == Phase::Menu && dice_.Chance(0.3)) return ChooseMenuItem();
     const int roll = dice_.Between(0, 999);
     if (roll < 4) {
       Quit();
@@ -339,7 +359,8 @@ class RandomPlayer {
     if (kind < 58) return Key(dice_.Pick({'r', 'R'}));
     if (kind < 70) return Key(dice_.Pick({'a', 'q', 'x', 'Z', 'y', 'n', '1', '8', '0'}));
     if (kind < 74) return Extended(dice_.Pick({59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134}));
-    if (kind < 77) return Extended(dice_.Chance(0.5) ? dice_.Pick({71, 73, 79, 81, 82, 83, 1, 0}) : dice_.Between(0, 255));
+    if (kind < 77)
+      return Extended(dice_.Chance(0.5) ? dice_.Pick({71, 73, 79, 81, 82, 83, 1, 0}) : dice_.Between(0, 255));
     if (kind < 81) return Key(kBackspace);
     if (kind < 87) return Key(dice_.Pick({'"', ',', ' '}));
     if (kind < 93) {
@@ -348,6 +369,18 @@ class RandomPlayer {
     }
     if (kind < 95) return Key(0);  // a lone zero byte
     return Key(kSpace);
+  }
+
+  // Up or Down to an item (the quit item less often), then a key that starts it.
+  void ChooseMenuItem() {
+    const int target = dice_.Pick({1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 8});
+    const int downs = (target - sight_->session->MenuChoice + 8) % 8;
+    if (dice_.Chance(0.5)) {
+      for (int n = 0; n < downs; ++n) Extended(kScanDown);
+    } else {
+      for (int n = 0; n < (8 - downs) % 8; ++n) Extended(kScanUp);
+    }
+    Key(dice_.Pick({kSpace, kEnter, int{'x'}}));
   }
 
   void TypeForName() {
@@ -375,7 +408,8 @@ class RandomPlayer {
       }
       Board board;
       board.SetSize(std::clamp(size.width, 1, kMaxBoardWidth), std::clamp(size.height, 1, kMaxBoardHeight));
-      const PixelPoint at = board.CellToPixel(dice_.Between(0, board.BoardWidth + 1), dice_.Between(0, board.BoardHeight + 1));
+      const PixelPoint at =
+          board.CellToPixel(dice_.Between(0, board.BoardWidth + 1), dice_.Between(0, board.BoardHeight + 1));
       return MoveTo(at.x + dice_.Between(-1, 16), at.y + dice_.Between(-1, 16));
     }
     if (kind < 70) return MoveTo(dice_.Between(214, 466), dice_.Between(64, 186));
@@ -404,8 +438,10 @@ class RandomPlayer {
       Release();
       return true;
     }
-    for (int dx = target.x - b.CursorX; dx != 0; dx += dx > 0 ? -1 : 1) Extended(dx > 0 ? kScanRight : kScanLeft);
-    for (int dy = target.y - b.CursorY; dy != 0; dy += dy > 0 ? -1 : 1) Extended(dy > 0 ? kScanDown : kScanUp);
+    for (int dx = target.x - b.CursorX; dx != 0; dx += dx > 0 ? -1 : 1)
+      Extended(dx > 0 ? kScanRight : kScanLeft);
+    for (int dy = target.y - b.CursorY; dy != 0; dy += dy > 0 ? -1 : 1)
+      Extended(dy > 0 ? kScanDown : kScanUp);
     Key(unmark ? kTab : kSpace);
     return true;
   }
@@ -430,14 +466,14 @@ class RandomPlayer {
 };
 
 struct Totals {
+  long Visits(Phase phase) const { return visits[static_cast<int>(phase)]; }
+
   long sessions = 0;
   long through_run_game = 0;
   long actions = 0;
   long board_checks = 0;
-  long games = 0;
-  long wins = 0;
-  long losses = 0;
   long saves = 0;
+  std::array<long, static_cast<int>(Phase::Count)> visits{};  // by the soak's own loop
 };
 
 struct Result {
@@ -468,7 +504,8 @@ void ExpectReadBack(const SettingsRecord& saved, const fs::path& file) {
   EXPECT_EQ(loaded.Custom.width, saved.Custom.width);
   EXPECT_EQ(loaded.Custom.height, saved.Custom.height);
   EXPECT_EQ(loaded.Custom.cats, saved.Custom.cats);
-  for (int entry = 0; entry <= 10; ++entry) EXPECT_EQ(loaded.PaletteTable[entry], saved.PaletteTable[entry]) << entry;
+  for (int entry = 0; entry <= 10; ++entry)
+    EXPECT_EQ(loaded.PaletteTable[entry], saved.PaletteTable[entry]) << entry;
   EXPECT_EQ(loaded.SoundOn, saved.SoundOn);
   for (int n = 0; n < 3; ++n)
     EXPECT_TRUE(NameCameBack(saved.LowName[n], loaded.LowName[n]))
@@ -477,7 +514,8 @@ void ExpectReadBack(const SettingsRecord& saved, const fs::path& file) {
 
 // Runs one session in `dir`, through RunGame or the soak's own loop, with a
 // player who sees the session or plays blind.
-Result RunSession(const Plan& plan, const fs::path& dir, bool through_run_game, bool sighted, Totals& totals) {
+Result RunSession(const Plan& plan, const fs::path& dir, bool through_run_game, bool sighted,
+                  Totals& totals) {
   const fs::path file = dir / kSettingsFileName;
   if (plan.start) {
     EXPECT_EQ(SaveSettings(*plan.start, file), std::nullopt);
@@ -494,8 +532,8 @@ Result RunSession(const Plan& plan, const fs::path& dir, bool through_run_game, 
   auto check = [&] {
     if (!fault.empty() || watch.session == nullptr || !GameOnScreen(watch.phase)) return;
     ++totals.board_checks;
-    fault = BoardFault(watch.session->board);
-    if (!fault.empty()) fault += " after action " + std::to_string(player_seen->actions());
+    fault = BoardFault(watch.session->board, watch.set_up);
+    if (!fault.empty()) fault += " (after action " + std::to_string(player_seen->actions()) + ")";
   };
   RandomPlayer player(plan, platform, sighted ? &watch : nullptr, check);
   player_seen = &player;
@@ -525,15 +563,15 @@ Result RunSession(const Plan& plan, const fs::path& dir, bool through_run_game, 
     // Only a window closed on the title leaves without saving: the
     // settings were never read.
     EXPECT_EQ(result.file_after, before);
-    if (!through_run_game) EXPECT_EQ(watch.phase, Phase::Title);
+    if (!through_run_game) {
+      EXPECT_EQ(watch.phase, Phase::Title);
+    }
   }
 
   ++totals.sessions;
   totals.through_run_game += through_run_game;
   totals.actions += result.actions;
-  totals.games += watch.games;
-  totals.wins += watch.wins;
-  totals.losses += watch.losses;
+  for (size_t phase = 0; phase < watch.visits.size(); ++phase) totals.visits[phase] += watch.visits[phase];
   totals.saves += result.saved;
   return result;
 }
@@ -548,12 +586,13 @@ TEST(Soak, RandomSessionsKeepTheBoardSoundAndEndWithAReadableSettingsFile) {
   CopyGameFiles(dir.path());
   Totals totals;
   const auto started = std::chrono::steady_clock::now();
-  uint64_t seed = first_seed;
-  for (long n = 0; n < sessions; ++n, ++seed) {
+  uint64_t last_seed = first_seed;
+  for (long n = 0; n < sessions; ++n) {
     if (seconds > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(seconds)) break;
+    const uint64_t seed = last_seed = first_seed + static_cast<uint64_t>(n);
     if (seed_file != nullptr) WriteBytes(seed_file, std::to_string(seed) + "\n");
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay it alone with KOBI_SOAK_SEED=" + std::to_string(seed) +
-                 " KOBI_SOAK_SESSIONS=1)");
+    SCOPED_TRACE("seed " + std::to_string(seed) +
+                 " (replay it alone with KOBI_SOAK_SEED=" + std::to_string(seed) + " KOBI_SOAK_SESSIONS=1)");
     const Plan plan = MakePlan(seed);
     if (seed % 4 == 0) {
       // The same blind player through the soak's loop and through RunGame:
@@ -574,11 +613,17 @@ TEST(Soak, RandomSessionsKeepTheBoardSoundAndEndWithAReadableSettingsFile) {
   }
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "soak: %ld sessions (%ld through RunGame), %ld actions, %ld board checks, %ld games (%ld won, %ld lost), "
-      "%ld saves, seeds %llu to %llu, %.1f s\n",
-      totals.sessions, totals.through_run_game, totals.actions, totals.board_checks, totals.games, totals.wins,
-      totals.losses, totals.saves, static_cast<unsigned long long>(first_seed),
-      static_cast<unsigned long long>(seed - 1), took);
+      "soak: %ld sessions (%ld through RunGame), %ld actions, %ld board checks, %ld saves, seeds %llu to "
+      "%llu, "
+      "%.1f s\n",
+      totals.sessions, totals.through_run_game, totals.actions, totals.board_checks, totals.saves,
+      static_cast<unsigned long long>(first_seed), static_cast<unsigned long long>(last_seed), took);
+  std::printf(
+      "soak: the own loop's sessions saw %ld menus, %ld games (%ld won, %ld lost), %ld custom game, "
+      "%ld low scores and %ld colours screens\n",
+      totals.Visits(Phase::Menu), totals.Visits(Phase::Play), totals.Visits(Phase::Won),
+      totals.Visits(Phase::Lost), totals.Visits(Phase::CustomGame), totals.Visits(Phase::LowScores),
+      totals.Visits(Phase::Colours));
   EXPECT_GT(totals.sessions, 0);
 }
 
