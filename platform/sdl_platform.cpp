@@ -516,8 +516,6 @@ bool IsRealDisplay(const char* driver) {
 
 std::unique_ptr<Platform> CreateSdlPlatform() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours end the game through QuitRequested
-  // The software surface: a GL texture would cost far more memory and threads.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "KOBI");
@@ -531,6 +529,10 @@ std::unique_ptr<Platform> CreateSdlPlatform() {
   }
   // With no desktop SDL falls back to drawing nowhere; only tests ask for that.
   const char* driver = SDL_GetCurrentVideoDriver();
+  // On X11 the plain software surface: a GL texture would cost far more
+  // memory and threads. Wayland has no such surface and needs SDL's texture.
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (!IsRealDisplay(driver) && (requested == nullptr || *requested == '\0')) {
     std::fprintf(stderr,

@@ -1,0 +1,52 @@
+/* The SDL2 reference: a bare window drawn through its window surface (the
+ * framebuffer path, no renderer), the size of KOBI's window. It fills
+ * itself once, then sleeps in SDL_WaitEvent; a key or a mouse button
+ * toggles the colour of one square, so that input reaches the screen the
+ * way KOBI's does: a surface write and an update of the changed rows. */
+#include <SDL.h>
+
+static void fill(SDL_Window *window, const SDL_Rect *rect, Uint8 r, Uint8 g, Uint8 b) {
+  SDL_Surface *surface = SDL_GetWindowSurface(window);
+  if (surface == NULL) return;
+  SDL_FillRect(surface, rect, SDL_MapRGB(surface->format, r, g, b));
+  if (rect == NULL) {
+    SDL_UpdateWindowSurface(window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window, rect, 1);
+  }
+}
+
+int main(int argc, char **argv) {
+  (void)argc;
+  (void)argv;
+  /* The software path, as KOBI asks for it: no GL context is tried. */
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  setenv("SDL_VIDEO_X11_WMCLASS", "ref-sdl", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    SDL_Log("SDL_Init: %s", SDL_GetError());
+    return 1;
+  }
+  SDL_Window *window = SDL_CreateWindow("SDL2 reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                                        720, SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == NULL) {
+    SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
+    return 1;
+  }
+  const SDL_Rect square = {432, 312, 96, 96};
+  int lit = 0;
+  fill(window, NULL, 0x00, 0x00, 0x55);
+  SDL_Event event;
+  while (SDL_WaitEvent(&event)) {
+    if (event.type == SDL_QUIT) break;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) {
+      lit = !lit;
+      fill(window, &square, lit ? 0xFF : 0x00, lit ? 0xFF : 0x00, 0x55);
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      fill(window, NULL, 0x00, 0x00, 0x55);
+      if (lit) fill(window, &square, 0xFF, 0xFF, 0x55);
+    }
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
