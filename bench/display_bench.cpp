@@ -36,8 +36,8 @@ void BM_RedrawLargestBoard(benchmark::State& state) {
   for (auto _ : state) {
     for (int x = 1; x <= 35; ++x)
       for (int y = 1; y <= 20; ++y)
-        s.display.PutImage(24 + 16 * x, -1 + 16 * y, (x + y) % 2 ? s.sprites.ButtonSprite : s.sprites.OpenSprite,
-                           PutMode::Pset);
+        s.display.PutImage(24 + 16 * x, -1 + 16 * y,
+                           (x + y) % 2 ? s.sprites.ButtonSprite : s.sprites.OpenSprite, PutMode::Pset);
     benchmark::ClobberMemory();
   }
 }

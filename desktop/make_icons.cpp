@@ -55,7 +55,8 @@ class Head {
     std::vector<int> attributes(pixels_.size());
     for (int y = 0; y < kHeadRows; ++y)
       for (int x = 0; x < kHeadColumns; ++x)
-        attributes[y * kHeadColumns + x] = display.Attribute(display.VisiblePage(), kHeadLeft + x, kHeadTop + y);
+        attributes[y * kHeadColumns + x] =
+            display.Attribute(display.VisiblePage(), kHeadLeft + x, kHeadTop + y);
 
     std::vector<bool> clear = SkyReachingTheEdge(attributes);
     RemoveStars(attributes, clear);
@@ -186,8 +187,8 @@ void WritePng(const std::filesystem::path& file, int size, const std::vector<uin
     throw std::runtime_error("cannot write " + file.string());
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < size; ++y) png_write_row(png, &rgba[static_cast<size_t>(y) * size * 4]);
   png_write_end(png, nullptr);
@@ -218,7 +219,8 @@ int main(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
       const int size = std::atoi(argv[i]);
       if (size < 16 || size > 1024) throw std::invalid_argument(std::string("not an icon size: ") + argv[i]);
-      const std::filesystem::path dir = out_dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+      const std::filesystem::path dir =
+          out_dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       std::filesystem::create_directories(dir);
       WritePng(dir / icon_file, size, head.Scaled(size));
     }

@@ -3,8 +3,8 @@
 // is presented when it changed and the processor sleeps until input.
 #pragma once
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 

@@ -16,6 +16,7 @@ enum MouseFunction : int16_t {
   kSetPage = 29,
 };
 
+// clang-format off
 constexpr std::array<uint16_t, 32> kPointerValues = {
     // screen mask, rows 0..15
     0xFEFF, 0xFC7F, 0xF83F, 0xF01F, 0xE00F, 0xE00F, 0xC007, 0x8003,
@@ -23,6 +24,7 @@ constexpr std::array<uint16_t, 32> kPointerValues = {
     // pointer mask, rows 0..15
     0x0100, 0x0380, 0x07C0, 0x0D60, 0x1390, 0x1D70, 0x2388, 0x7FFC,
     0xFFFE, 0xFFFE, 0xFFFE, 0x7FFC, 0x3FFA, 0x0102, 0x018C, 0x0070};
+// clang-format on
 
 constexpr PointerShapeBytes BuildPointerShape() {
   PointerShapeBytes bytes{};

@@ -74,8 +74,7 @@ class TuneReader {
   static constexpr int kSaturated = 100000;
 
   void SkipBlanks() {
-    while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t'))
-      ++position_;
+    while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t')) ++position_;
   }
 
   std::string_view text_;
@@ -146,10 +145,20 @@ std::vector<TuneStep> ParseTune(std::string_view text, Speaker& speaker) {
         break;
       case 'M':
         switch (reader.Peek()) {
-          case 'N': speaker.articulation = Articulation::Normal; reader.Take(); break;
-          case 'S': speaker.articulation = Articulation::Staccato; reader.Take(); break;
-          case 'L': speaker.articulation = Articulation::Legato; reader.Take(); break;
-          default: break;  // a lone M changes nothing
+          case 'N':
+            speaker.articulation = Articulation::Normal;
+            reader.Take();
+            break;
+          case 'S':
+            speaker.articulation = Articulation::Staccato;
+            reader.Take();
+            break;
+          case 'L':
+            speaker.articulation = Articulation::Legato;
+            reader.Take();
+            break;
+          default:
+            break;  // a lone M changes nothing
         }
         break;
       case 'P': {
@@ -157,7 +166,13 @@ std::vector<TuneStep> ParseTune(std::string_view text, Speaker& speaker) {
         steps.push_back({0, NoteUnits(speaker.tempo, length)});
         break;
       }
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semitone = kLetterSemitone[static_cast<size_t>(command - 'A')];
         const char accidental = reader.Peek();
         if (accidental == '#' || accidental == '+') {
@@ -168,7 +183,8 @@ std::vector<TuneStep> ParseTune(std::string_view text, Speaker& speaker) {
           reader.Take();
         }
         const int length = std::clamp(reader.TakeNumber().value_or(speaker.length), kMinLength, kMaxLength);
-        AppendNote(steps, speaker.articulation, NoteHz(speaker.octave, semitone), NoteUnits(speaker.tempo, length));
+        AppendNote(steps, speaker.articulation, NoteHz(speaker.octave, semitone),
+                   NoteUnits(speaker.tempo, length));
         break;
       }
       default:

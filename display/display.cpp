@@ -21,8 +21,7 @@ bool OnScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y <
 
 void CheckAttribute(int attribute) {
   if (attribute < 0 || attribute > 15)
-    throw std::invalid_argument("colour attribute " + std::to_string(attribute) +
-                                " is outside 0..15");
+    throw std::invalid_argument("colour attribute " + std::to_string(attribute) + " is outside 0..15");
 }
 
 void CheckColour(int colour) {
@@ -109,9 +108,15 @@ void Display::DrawLine(int x1, int y1, int x2, int y2, int attribute) {
   int x = sx, y = sy;
   for (int i = 0; i <= long_len; ++i) {
     Plot(x, y, attribute);
-    if (long_is_x) x += step_x; else y += step_y;
+    if (long_is_x)
+      x += step_x;
+    else
+      y += step_y;
     if (e >= 0) {
-      if (long_is_x) y += step_y; else x += step_x;
+      if (long_is_x)
+        y += step_y;
+      else
+        x += step_x;
       e += 4 * (short_len - long_len);
     } else {
       e += 4 * short_len;

@@ -61,7 +61,7 @@ std::optional<std::string> LoadPicture(const std::filesystem::path& file, std::s
 std::string PictureFileBytes(std::span<const uint8_t> data) {
   if (data.size() > 0xFFFF) throw std::invalid_argument("picture data longer than a 16-bit length");
   const auto length = static_cast<unsigned>(data.size());
-  std::string bytes = {static_cast<char>(kPictureMarker), 0, 0, 0, 0, static_cast<char>(length & 0xFF),
+  std::string bytes = {static_cast<char>(kPictureMarker),      0, 0, 0, 0, static_cast<char>(length & 0xFF),
                        static_cast<char>((length >> 8) & 0xFF)};
   bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
   return bytes;

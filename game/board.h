@@ -23,8 +23,8 @@ struct Difficulty {
 };
 
 // Rows 1 to 3 of the difficulty table; row 4 is the custom game of the settings.
-inline constexpr std::array<Difficulty, 3> kFixedDifficulties = {
-    Difficulty{8, 8, 10}, Difficulty{16, 16, 40}, Difficulty{32, 16, 99}};
+inline constexpr std::array<Difficulty, 3> kFixedDifficulties = {Difficulty{8, 8, 10}, Difficulty{16, 16, 40},
+                                                                 Difficulty{32, 16, 99}};
 
 struct PixelPoint {
   int x = 0;

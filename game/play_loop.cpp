@@ -8,7 +8,9 @@ namespace kobi {
 
 namespace {
 
-void ToggleCursor(Session& s) { PutCellSprite(s, s.board.CursorX, s.board.CursorY, s.sprites.CursorSprite, PutMode::Xor); }
+void ToggleCursor(Session& s) {
+  PutCellSprite(s, s.board.CursorX, s.board.CursorY, s.sprites.CursorSprite, PutMode::Xor);
+}
 
 void WriteStatusLine(Session& s) {
   Display& d = s.display();

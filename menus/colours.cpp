@@ -13,10 +13,9 @@ constexpr int kRoles = 15;
 constexpr int kFrameTop = 55;
 
 constexpr std::array<const char*, kRoles> kRoleLabels = {
-    "0  BACKGROUND", "1  BUTTON",   "2  BUTTON BORDER", "3  SYMBOL 1,4,7 ", "4  SYMBOL 2,5,8",
-    "5  SYMBOL ? X", "6  TEXT",     "7  SYMBOL 3,6",    "8  CURSOR",        "9  HILITE BUTTON",
-    "A  HILITE BUTTON BORDER",      "B  CHEESE BORDER", "C  CHEESE",        "D  FLAG",
-    "E  CAT FACE"};
+    "0  BACKGROUND",           "1  BUTTON",        "2  BUTTON BORDER", "3  SYMBOL 1,4,7 ", "4  SYMBOL 2,5,8",
+    "5  SYMBOL ? X",           "6  TEXT",          "7  SYMBOL 3,6",    "8  CURSOR",        "9  HILITE BUTTON",
+    "A  HILITE BUTTON BORDER", "B  CHEESE BORDER", "C  CHEESE",        "D  FLAG",          "E  CAT FACE"};
 
 void DrawSampleBlock(Session& s) {
   Display& d = s.display();

@@ -8,9 +8,8 @@ namespace kobi {
 
 namespace {
 
-constexpr std::array<const char*, 3> kScoreLabels = {"             EASY  GAME = ",
-                                                     "            MEDIUM GAME = ",
-                                                     "              HARD GAME = "};
+constexpr std::array<const char*, 3> kScoreLabels = {
+    "             EASY  GAME = ", "            MEDIUM GAME = ", "              HARD GAME = "};
 
 // The inner of the two frames around the R.
 bool InResetArea(const MouseReading& mouse) {

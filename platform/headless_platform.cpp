@@ -29,9 +29,7 @@ HeadlessPlatform& HeadlessPlatform::Key(int code) {
 }
 
 HeadlessPlatform& HeadlessPlatform::Extended(int scan_code) {
-  return Add([this, scan_code] {
-    keys_.push_back(std::string{'\0', static_cast<char>(scan_code)});
-  });
+  return Add([this, scan_code] { keys_.push_back(std::string{'\0', static_cast<char>(scan_code)}); });
 }
 
 HeadlessPlatform& HeadlessPlatform::MoveTo(int x, int y) {

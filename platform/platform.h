@@ -20,14 +20,14 @@ struct PointerPicture {
   int y = 0;
   int hot_x = 7;
   int hot_y = 0;
-  std::array<uint16_t, 16> screen_mask{};   // bit 15 is the leftmost pixel
+  std::array<uint16_t, 16> screen_mask{};  // bit 15 is the leftmost pixel
   std::array<uint16_t, 16> pointer_mask{};
 };
 
 // One picture as the player should see it.
 struct Frame {
-  const uint8_t* pixels = nullptr;     // 640 x 350 attributes 0..15, row by row
-  std::array<uint8_t, 16> palette{};   // colour number 0..63 of each attribute
+  const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row
+  std::array<uint8_t, 16> palette{};  // colour number 0..63 of each attribute
   PointerPicture pointer;
 };
 

@@ -102,8 +102,8 @@ RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colou
   }
   // The picture rows that show the screen rows asked for.
   const int from = (std::max(first_row, 0) * rect.h + kScreenHeight - 1) / kScreenHeight;
-  const int to = std::min(rect.h, ((std::min(last_row, kScreenHeight - 1) + 1) * rect.h + kScreenHeight - 1) /
-                                      kScreenHeight);
+  const int to = std::min(
+      rect.h, ((std::min(last_row, kScreenHeight - 1) + 1) * rect.h + kScreenHeight - 1) / kScreenHeight);
   int previous_source_row = -1;
   for (int row = from; row < to; ++row) {
     uint32_t* line = row_at(rect.y + row);

@@ -1,11 +1,12 @@
 // Whole games played by the scripted player.
+#include "game/game.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 #include <vector>
 
-#include "game/game.h"
 #include "devices/keyboard.h"
 #include "game/name_entry.h"
 #include "tests/support/game_fixture.h"
@@ -82,7 +83,7 @@ TEST_F(PlayTest, SpaceOnAMarkDoesNothingAndClicksMoveTheCursorFirst) {
     EXPECT_EQ(session.board.CellState[3][3], Flag);
     EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{3, 3}));
   });
-  player.Click(10, 10);            // off the board: ignored
+  player.Click(10, 10);                 // off the board: ignored
   player.Click(corner.x, corner.y, 3);  // both buttons uncover
   player.Then([&] { EXPECT_EQ(session.board.CellState[3][1], Open); });
   player.Esc();
@@ -128,7 +129,8 @@ TEST_F(PlayTest, StatusLineColumns) {
 
   StartWith(4, {"...", "..*"});
   // One column further left, the "=" stays in view.
-  player.Wait(1.0).Then([&] { EXPECT_EQ(Row(1).substr(21), "CATS =  1  MARKED =  0   Time = 0       ESCape to Quit"); });
+  player.Wait(1.0).Then(
+      [&] { EXPECT_EQ(Row(1).substr(21), "CATS =  1  MARKED =  0   Time = 0       ESCape to Quit"); });
   player.Esc();
   PlayLoop(session);
 }
@@ -188,7 +190,8 @@ TEST_F(PlayTest, FloodFillOpensTheWholeEmptyBoardInScanOrder) {
 }
 
 TEST_F(PlayTest, CheeseByHandTakesFiveSecondsOffAndMakesTheTimeNegative) {
-  StartWith(1, {"........", "........", "........", "........", "........", "........", "........", "......**"});
+  StartWith(1,
+            {"........", "........", "........", "........", "........", "........", "........", "......**"});
   uint64_t seed = 0;
   for (Random r; r.Seed(seed), r.Next() > 0.05;) ++seed;
   session.random.Seed(seed);
@@ -202,9 +205,9 @@ TEST_F(PlayTest, CheeseByHandTakesFiveSecondsOffAndMakesTheTimeNegative) {
 
 TEST_F(PlayTest, LossShowsEveryCatAndEveryWrongFlag) {
   StartWith(4, {"*..", "...", "..*"});
-  player.Tab();                                   // right flag on (1, 1)
-  player.Right().Tab();                           // wrong flag on (2, 1)
-  player.Down().Down().Right().Space();           // the cat at (3, 3)
+  player.Tab();                          // right flag on (1, 1)
+  player.Right().Tab();                  // wrong flag on (2, 1)
+  player.Down().Down().Right().Space();  // the cat at (3, 3)
   ASSERT_EQ(PlayLoop(session), GameOutcome::Lost);
   player.Then([&] {
     EXPECT_TRUE(CellShows(1, 1, session.sprites.CatSprite));
@@ -244,7 +247,7 @@ struct LowScoreCase {
 
 TEST_F(PlayTest, OnlyAStrictlyLowerTimeOnAFixedDifficultyIsRecorded) {
   const std::vector<LowScoreCase> cases = {
-      {1, 60, 59, true},   {2, 60, 60, false}, {3, 60, 61, false}, {1, 0, -4, true},
+      {1, 60, 59, true},   {2, 60, 60, false},      {3, 60, 61, false}, {1, 0, -4, true},
       {4, 9999, 1, false}, {2, 9999, 40000, false},  // too long for the record: never lower
   };
   for (const auto& c : cases) {
@@ -256,7 +259,8 @@ TEST_F(PlayTest, OnlyAStrictlyLowerTimeOnAFixedDifficultyIsRecorded) {
     session.board.StartTime = 50000 - c.elapsed;
     player.Type("Kim").Enter().Type("x");
     EXPECT_EQ(WinGame(session), Next::Menu);
-    EXPECT_EQ(session.settings.LowScore[slot], c.recorded ? c.elapsed : c.stored) << c.row << " " << c.elapsed;
+    EXPECT_EQ(session.settings.LowScore[slot], c.recorded ? c.elapsed : c.stored)
+        << c.row << " " << c.elapsed;
     EXPECT_EQ(session.settings.LowName[slot], c.recorded ? "Kim" : "Old");
     while (!player.ScriptDone()) machine.Idle();
     DiscardKeys(machine);
@@ -300,9 +304,14 @@ TEST_F(PlayTest, QuitDuringTheNameEntryKeepsTheNameSoFar) {
 
 TEST(NameItem, FollowsTheInputRules) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"Ann", "Ann"},           {"   Ann  ", "Ann  "},     {"\"Ann, Bo\"", "Ann, Bo"},
-      {"Ann, Bo", std::nullopt}, {"\"Ann\", Bo", std::nullopt}, {"\"open", "open"},
-      {"", ""},                 {"   ", ""},
+      {"Ann", "Ann"},
+      {"   Ann  ", "Ann  "},
+      {"\"Ann, Bo\"", "Ann, Bo"},
+      {"Ann, Bo", std::nullopt},
+      {"\"Ann\", Bo", std::nullopt},
+      {"\"open", "open"},
+      {"", ""},
+      {"   ", ""},
   };
   for (const auto& [line, item] : cases) EXPECT_EQ(ParseNameItem(line), item) << line;
 }

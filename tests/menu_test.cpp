@@ -69,7 +69,7 @@ struct ClickCase {
 
 TEST_F(MenuTest, ClicksSelectAndActivateTheItemUnderThePointer) {
   const std::vector<ClickCase> cases = {
-      {300, 69, 1}, {300, 82, 1}, {300, 83, 2}, {220, 180, 8}, {460, 110, 3},
+      {300, 69, 1},  {300, 82, 1},  {300, 83, 2}, {220, 180, 8}, {460, 110, 3},
       {219, 100, 0}, {461, 100, 0}, {300, 68, 0}, {300, 181, 0},
   };
   for (const auto& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(LowScoresTest, ResetByRAndByAClickInsideTheInnerFrame) {
   EXPECT_EQ(session.settings.LowScore, (std::array<int16_t, 3>{9999, 9999, 9999}));
   EXPECT_EQ(session.settings.LowName, (std::array<std::string, 3>{" ", " ", " "}));
 
-  const std::vector<ResetCase> cases = {{170, 165, true}, {190, 185, true}, {180, 175, true},
+  const std::vector<ResetCase> cases = {{170, 165, true},  {190, 185, true},  {180, 175, true},
                                         {169, 175, false}, {191, 175, false}, {180, 164, false},
                                         {180, 186, false}};
   for (const auto& c : cases) {
@@ -203,15 +203,15 @@ TEST_F(ColoursTest, LayoutAndSampleBlock) {
     };
     const SpriteSet& sp = session.sprites;
     const std::vector<Sample> samples = {
-        {1, 1, &sp.FlagSprite, false},       {8, 1, &sp.FlagSprite, true},
-        {1, 2, &sp.DigitSprite[1], false},   {8, 8, &sp.DigitSprite[7], true},
-        {2, 1, &sp.DigitSprite[8], false},   {7, 1, &sp.DigitSprite[8], true},
-        {2, 2, &sp.CatSprite, false},        {7, 2, &sp.CatSprite, true},
-        {2, 3, &sp.WrongMarkSprite, false},  {7, 3, &sp.WrongMarkSprite, true},
-        {2, 4, &sp.QuerySprite, false},      {7, 4, &sp.QuerySprite, true},
-        {2, 5, &sp.ButtonSprite, false},     {7, 5, &sp.ButtonSprite, true},
-        {7, 6, &sp.ButtonSprite, false},     {2, 8, &sp.CheeseSprite, false},
-        {7, 8, &sp.CheeseSprite, true},      {4, 4, &sp.ButtonSprite, false},
+        {1, 1, &sp.FlagSprite, false},      {8, 1, &sp.FlagSprite, true},
+        {1, 2, &sp.DigitSprite[1], false},  {8, 8, &sp.DigitSprite[7], true},
+        {2, 1, &sp.DigitSprite[8], false},  {7, 1, &sp.DigitSprite[8], true},
+        {2, 2, &sp.CatSprite, false},       {7, 2, &sp.CatSprite, true},
+        {2, 3, &sp.WrongMarkSprite, false}, {7, 3, &sp.WrongMarkSprite, true},
+        {2, 4, &sp.QuerySprite, false},     {7, 4, &sp.QuerySprite, true},
+        {2, 5, &sp.ButtonSprite, false},    {7, 5, &sp.ButtonSprite, true},
+        {7, 6, &sp.ButtonSprite, false},    {2, 8, &sp.CheeseSprite, false},
+        {7, 8, &sp.CheeseSprite, true},     {4, 4, &sp.ButtonSprite, false},
     };
     for (const auto& s : samples) {
       Display probe;
@@ -262,7 +262,9 @@ struct WrapCase {
 };
 
 TEST_F(CustomGameTest, ValuesWrapAtTheirLimits) {
-  auto same = [](Difficulty a, Difficulty b) { return a.width == b.width && a.height == b.height && a.cats == b.cats; };
+  auto same = [](Difficulty a, Difficulty b) {
+    return a.width == b.width && a.height == b.height && a.cats == b.cats;
+  };
   const std::vector<WrapCase> cases = {
       {{1, 5, 5}, [](HeadlessPlatform& p) { p.Left(); }, {35, 5, 5}},
       {{35, 5, 5}, [](HeadlessPlatform& p) { p.Right(); }, {1, 5, 5}},

@@ -42,14 +42,14 @@ class GameDirectory {
 TEST(SessionTest, EveryScreenInTurnAndTheSettingsAfterwards) {
   GameDirectory dir;
   HeadlessPlatform player;
-  player.Key('x');                                  // the title
+  player.Key('x');                                       // the title
   player.Wait(0.5).Down().Down().Down().Down().Enter();  // low scores
-  player.Type("q");                                 // back to the menu, frame on item 5
-  player.Down().Enter();                            // colours, role 6 selected
-  player.Right().Right().Enter();                   // text colour + 2, back
-  player.Up().Up().Enter();                         // custom game
-  player.Right().Down().Left().Key('g');            // width + 1, height - 1, play
-  player.Wait(0.5).Esc();                           // abandon the game: saved and out
+  player.Type("q");                                      // back to the menu, frame on item 5
+  player.Down().Enter();                                 // colours, role 6 selected
+  player.Right().Right().Enter();                        // text colour + 2, back
+  player.Up().Up().Enter();                              // custom game
+  player.Right().Down().Left().Key('g');                 // width + 1, height - 1, play
+  player.Wait(0.5).Esc();                                // abandon the game: saved and out
   ASSERT_EQ(RunGame(player, dir.path()), 0);
   EXPECT_TRUE(player.errors().empty());
 
@@ -81,7 +81,7 @@ TEST(SessionTest, AClickThatEndsTheTitleStartsTheEasyGameWhileHeld) {
 TEST(SessionTest, ClosingTheWindowDuringAGameSavesAsEscDoes) {
   GameDirectory dir;
   HeadlessPlatform player;
-  player.Key(' ').Wait(0.5).Up().Up().Enter();  // item 7: sound off
+  player.Key(' ').Wait(0.5).Up().Up().Enter();    // item 7: sound off
   player.Down().Down().Enter().Wait(1.0).Quit();  // an easy game, then the close button
   ASSERT_EQ(RunGame(player, dir.path()), 0);
   EXPECT_EQ(dir.SettingsLines()[25], " 0 \r");

@@ -38,8 +38,8 @@ class SoundTest : public ::testing::Test {
 };
 
 std::vector<TuneStep> LossTuneSteps() {
-  return {{784, 350}, {0, 50}, {659, 175}, {0, 25}, {880, 175},
-          {0, 25},    {784, 350}, {0, 50}, {659, 350}, {0, 50}};
+  return {{784, 350}, {0, 50},    {659, 175}, {0, 25},    {880, 175},
+          {0, 25},    {784, 350}, {0, 50},    {659, 350}, {0, 50}};
 }
 
 std::vector<TuneStep> WinTuneSteps() {
@@ -158,9 +158,10 @@ TEST_F(SoundTest, OnlySwitchOneMakesSoundAndUnknownEffectsAreIgnored) {
     int effect;
   };
   const Case cases[] = {
-      {0, kEffectClick}, {0, kEffectLoss}, {0, kEffectWin},  {2, kEffectClick},
-      {2, kEffectLoss},  {2, kEffectWin},  {-1, kEffectWin}, {1, 0},
-      {1, 4},            {1, -1},
+      {0, kEffectClick}, {0, kEffectLoss}, {0, kEffectWin},
+      {2, kEffectClick}, {2, kEffectLoss}, {2, kEffectWin},
+      {-1, kEffectWin},  {1, 0},           {1, 4},
+      {1, -1},
   };
   speaker.busy_until = Now() + 5.0;  // a sound still playing must not hold a silent call
   for (const Case& c : cases) {

@@ -124,7 +124,8 @@ class PictureDir {
 
 // A load-image file whose header says `length` and which holds `data`.
 std::string FileSaying(int length, const std::string& data) {
-  return std::string{'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} + data;
+  return std::string{'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} +
+         data;
 }
 
 // A blank image of w x h in the capture layout.
@@ -214,7 +215,7 @@ TEST(TitleScreenTest, EndsOnAKeyTypedAfterTheWaitingKeysAreDiscarded) {
   ASSERT_EQ(title.Run(), std::nullopt);
   EXPECT_GE(title.platform.Clock(), typed + 0.5);
   EXPECT_EQ(title.platform.TakeKeyText(), "");  // the arrow, both its characters, was taken
-  EXPECT_FALSE(title.platform.ScriptDone());     // and the title did not wait for 'z'
+  EXPECT_FALSE(title.platform.ScriptDone());    // and the title did not wait for 'z'
 
   const Display& d = title.display;
   EXPECT_EQ(d.ActivePage(), 1);
@@ -281,8 +282,9 @@ TEST(TitleScreenTest, TailKeepsSwishingAndTheShimmerCyclingPastMidnight) {
   };
   std::vector<Look> looks;
   for (int i = 0; i < 26; ++i)  // every 0.05 s up to 86401.2
-    title.platform.Then(
-        [&] { looks.push_back({title.platform.Clock(), TailOnTop(title.display), title.display.Palette()[11]}); });
+    title.platform.Then([&] {
+      looks.push_back({title.platform.Clock(), TailOnTop(title.display), title.display.Palette()[11]});
+    });
   title.platform.Key('x');
 
   ASSERT_EQ(title.Run(), std::nullopt);

@@ -134,8 +134,8 @@ class Painter {
       }
       std::sort(crossings.begin(), crossings.end());
       for (size_t i = 0; i + 1 < crossings.size(); i += 2)
-        Span(static_cast<int>(std::ceil(crossings[i] - 0.5)), static_cast<int>(std::floor(crossings[i + 1] - 0.5)),
-             y, attribute, only_over);
+        Span(static_cast<int>(std::ceil(crossings[i] - 0.5)),
+             static_cast<int>(std::floor(crossings[i + 1] - 0.5)), y, attribute, only_over);
     }
   }
 
@@ -160,8 +160,8 @@ class Painter {
   void Polyline(const std::vector<Point>& points, int attribute) {
     for (size_t i = 0; i + 1 < points.size(); ++i)
       d_.DrawLine(static_cast<int>(std::lround(points[i].x)), static_cast<int>(std::lround(points[i].y)),
-                  static_cast<int>(std::lround(points[i + 1].x)), static_cast<int>(std::lround(points[i + 1].y)),
-                  attribute);
+                  static_cast<int>(std::lround(points[i + 1].x)),
+                  static_cast<int>(std::lround(points[i + 1].y)), attribute);
   }
 
   Display& display() { return d_; }
@@ -190,7 +190,7 @@ void DrawSky(Painter& paint) {
   struct Star {
     int x, y, attribute, size;
   };
-  const Star stars[] = {{168, 22, kWhite, 2},  {402, 18, kYellow, 1},   {430, 92, kWhite, 2},
+  const Star stars[] = {{168, 22, kWhite, 2},    {402, 18, kYellow, 1},  {430, 92, kWhite, 2},
                         {512, 118, kShimmer, 1}, {163, 132, kYellow, 1}, {493, 196, kWhite, 2},
                         {190, 68, kShimmer, 1},  {438, 160, kYellow, 1}, {372, 8, kWhite, 1},
                         {518, 10, kWhite, 1}};
@@ -251,10 +251,10 @@ void DrawBody(Painter& paint) {
   for (int pass = 0; pass < 2; ++pass) {
     const double grow = pass == 0 ? 2 : 0;
     const int fur = pass == 0 ? kBlack : kLightGrey;
-    paint.Ellipse({275, 228}, 90 + grow, 52 + grow, fur);   // haunches and belly
-    paint.Ellipse({275, 180}, 68 + grow, 52 + grow, fur);   // chest and shoulders
-    paint.Ellipse({206, 252}, 40 + grow, 30 + grow, fur);   // left haunch
-    paint.Ellipse({344, 252}, 40 + grow, 30 + grow, fur);   // right haunch
+    paint.Ellipse({275, 228}, 90 + grow, 52 + grow, fur);  // haunches and belly
+    paint.Ellipse({275, 180}, 68 + grow, 52 + grow, fur);  // chest and shoulders
+    paint.Ellipse({206, 252}, 40 + grow, 30 + grow, fur);  // left haunch
+    paint.Ellipse({344, 252}, 40 + grow, 30 + grow, fur);  // right haunch
   }
   // Tabby stripes on the flanks.
   for (int side = 0; side < 2; ++side) {
@@ -269,7 +269,8 @@ void DrawBody(Painter& paint) {
 void DrawFrontLegs(Painter& paint) {
   for (int side = 0; side < 2; ++side) {
     auto place = [side](Point p) { return side == 0 ? p : Mirror(p); };
-    const std::vector<Point> leg = {place({247, 212}), place({273, 212}), place({272, 272}), place({246, 272})};
+    const std::vector<Point> leg = {place({247, 212}), place({273, 212}), place({272, 272}),
+                                    place({246, 272})};
     std::vector<Point> outline = leg;
     outline[0].x += side == 0 ? -2 : 2;
     outline[3].x += side == 0 ? -2 : 2;
@@ -318,7 +319,8 @@ void DrawHead(Painter& paint) {
   paint.Polygon(inner, kPink);
   paint.Polygon(Mirror(inner), kPink);
   // Tufts of white fur in the ears.
-  for (const auto& tuft : {std::vector<Point>{{214, 62}, {222, 46}}, std::vector<Point>{{220, 64}, {230, 52}}}) {
+  for (const auto& tuft :
+       {std::vector<Point>{{214, 62}, {222, 46}}, std::vector<Point>{{220, 64}, {230, 52}}}) {
     paint.Polyline(tuft, kWhite);
     paint.Polyline(Mirror(tuft), kWhite);
   }
@@ -377,8 +379,9 @@ void DrawHead(Painter& paint) {
   }
 
   // Whiskers.
-  const std::vector<std::vector<Point>> whiskers = {
-      {{248, 126}, {214, 119}, {176, 116}}, {{248, 131}, {212, 131}, {172, 134}}, {{249, 136}, {216, 143}, {180, 152}}};
+  const std::vector<std::vector<Point>> whiskers = {{{248, 126}, {214, 119}, {176, 116}},
+                                                    {{248, 131}, {212, 131}, {172, 134}},
+                                                    {{249, 136}, {216, 143}, {180, 152}}};
   for (const auto& whisker : whiskers) {
     paint.Polyline(whisker, kWhite);
     paint.Polyline(Mirror(whisker), kWhite);

@@ -57,8 +57,8 @@ class GameTest : public ::testing::Test {
   // Sets up a game of menu row `row` and lays the given cats on it.
   void StartWith(int row, const std::vector<std::string>& cats) {
     session.MenuChoice = static_cast<int16_t>(row);
-    if (row == 4) session.settings.Custom = {static_cast<int16_t>(cats[0].size()),
-                                             static_cast<int16_t>(cats.size()), 1};
+    if (row == 4)
+      session.settings.Custom = {static_cast<int16_t>(cats[0].size()), static_cast<int16_t>(cats.size()), 1};
     StartGame(session);
     LayBoard(cats);
   }

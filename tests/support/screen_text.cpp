@@ -32,8 +32,7 @@ GlyphCodes BuildGlyphCodes() {
   // The first code entered for a glyph wins: printable ASCII, then the
   // Latin-1 letters, then the control codes.
   auto add = [&codes](int first, int last) {
-    for (int code = first; code <= last; ++code)
-      codes.emplace(kFont[code], static_cast<char>(code));
+    for (int code = first; code <= last; ++code) codes.emplace(kFont[code], static_cast<char>(code));
   };
   add(32, 126);
   add(160, 255);
@@ -75,8 +74,7 @@ Cell ScanCell(const Display& d, int page, int row, int column) {
 
 std::string ReadText(const Display& d, int page, int row, int column, int length) {
   CheckCell(page, row, column);
-  if (length < 0 || column + length - 1 > kColumns)
-    throw std::out_of_range("text runs past column 80");
+  if (length < 0 || column + length - 1 > kColumns) throw std::out_of_range("text runs past column 80");
   std::string text;
   for (int c = column; c < column + length; ++c) {
     const Cell cell = ScanCell(d, page, row, c);
