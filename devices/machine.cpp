@@ -4,17 +4,6 @@
 
 namespace kobi {
 
-namespace {
-
-bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
-  if (a.shown != b.shown) return false;
-  if (!a.shown) return true;
-  return a.x == b.x && a.y == b.y && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
-         a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask;
-}
-
-}  // namespace
-
 Frame Machine::CurrentFrame() const {
   Frame frame;
   frame.pixels = display_.PagePixels(display_.VisiblePage());

@@ -6,11 +6,8 @@
 
 namespace kobi {
 
-struct MouseReading {
-  int buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
-  int x = 0;
-  int y = 0;
-};
+// What MouseRead reports: the buttons and the position of the hot spot.
+using MouseReading = MouseSample;
 
 // The game's own pointer picture (screen mask, then pointer mask, each row
 // low byte first); its hot spot is column 7, row 0.

@@ -33,25 +33,31 @@ Next Run(Session& session, Next screen) {
 
 }  // namespace
 
-int RunGame(Platform& platform, const std::filesystem::path& dir) {
-  Display display;
-  Machine machine(platform, display);
+std::optional<int> StartUp(Session& session) {
+  Machine& machine = session.machine;
+  Platform& platform = machine.platform();
   try {
-    if (auto failure = ShowTitle(machine, dir)) {
+    if (auto failure = ShowTitle(machine, session.files)) {
       platform.ShowError("KOBI", *failure);
       return 1;
     }
   } catch (const QuitRequest&) {
     return 0;  // closed before the settings were read: there is nothing to save
   }
-
-  Session session(machine, dir);
-  if (auto failure = LoadSettings(session.settings, dir / kSettingsFileName)) {
+  if (auto failure = LoadSettings(session.settings, session.files / kSettingsFileName)) {
     platform.ShowError("KOBI", std::string(kSettingsFileName) + ": " + *failure);
     return 1;
   }
-  BuildSprites(display, session.sprites);
+  BuildSprites(session.display(), session.sprites);
   session.MenuChoice = 1;
+  return std::nullopt;
+}
+
+int RunGame(Platform& platform, const std::filesystem::path& dir) {
+  Display display;
+  Machine machine(platform, display);
+  Session session(machine, dir);
+  if (auto status = StartUp(session)) return *status;
 
   // Every screen says what comes next; the window's close button or a
   // signal abandons whatever runs and leaves as Esc does.

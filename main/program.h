@@ -2,12 +2,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "game/session.h"
 #include "platform/platform.h"
 
 namespace kobi {
 
 // Runs the game with its files in `dir` and gives the exit status.
 int RunGame(Platform& platform, const std::filesystem::path& dir);
+
+// The start-up before the first menu: the title screen, the settings file
+// and the sprite set. Gives the exit status when the game ends there.
+std::optional<int> StartUp(Session& session);
 
 }  // namespace kobi

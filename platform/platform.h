@@ -24,6 +24,13 @@ struct PointerPicture {
   std::array<uint16_t, 16> pointer_mask{};
 };
 
+// Whether two pointers look the same on the screen.
+inline bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
+  if (a.shown != b.shown) return false;
+  return !a.shown || (a.x == b.x && a.y == b.y && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
+                      a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask);
+}
+
 // One picture as the player should see it.
 struct Frame {
   const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row

@@ -22,12 +22,6 @@ namespace kobi {
 
 namespace {
 
-bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
-  if (a.shown != b.shown) return false;
-  return !a.shown || (a.x == b.x && a.y == b.y && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
-                      a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask);
-}
-
 // Signal handlers may touch nothing but a flag of this type, so this is the
 // one mutable variable at file scope: set by SIGINT, SIGTERM and SIGHUP,
 // read by QuitRequested.

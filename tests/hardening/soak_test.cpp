@@ -108,23 +108,9 @@ Next RunScreen(Session& s, Next screen, Watch& watch) {
 int RunWatched(Platform& platform, const fs::path& dir, Watch& watch) {
   Display display;
   Machine machine(platform, display);
-  watch.Enter(Phase::Title);
-  try {
-    if (auto failure = ShowTitle(machine, dir)) {
-      platform.ShowError("KOBI", *failure);
-      return 1;
-    }
-  } catch (const QuitRequest&) {
-    return 0;
-  }
-
   Session session(machine, dir);
-  if (auto failure = LoadSettings(session.settings, dir / kSettingsFileName)) {
-    platform.ShowError("KOBI", std::string(kSettingsFileName) + ": " + *failure);
-    return 1;
-  }
-  BuildSprites(display, session.sprites);
-  session.MenuChoice = 1;
+  watch.Enter(Phase::Title);
+  if (auto status = StartUp(session)) return *status;
   watch.session = &session;
   try {
     for (Next next = Next::Menu; next != Next::Exit;) next = RunScreen(session, next, watch);
