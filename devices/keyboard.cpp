@@ -24,6 +24,9 @@ std::optional<int> PollKey(Machine& machine) {
 void DiscardKeys(Machine& machine) {
   while (!TakeKeyText(machine).empty()) {
   }
+  // A click the game did not look for goes with the keys; a button still
+  // held is still seen.
+  machine.platform().ForgetButtonPresses();
 }
 
 int GetKey(Machine& machine) {

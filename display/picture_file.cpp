@@ -1,17 +1,22 @@
 #include "display/picture_file.h"
 
+#include <algorithm>
 #include <array>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "display/display.h"
+#include "settings/regular_file.h"
 
 namespace kobi {
 
 namespace {
 
 int Word(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
+
+// The header and a 16-bit length of data at most; a file far larger is not
+// a picture (a device that never ends, say) and is not read into memory.
+constexpr size_t kLargestPictureFile = 128 * 1024;
 
 std::string Dimensions(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -22,28 +27,24 @@ std::optional<std::string> LoadPicture(const std::filesystem::path& file, std::s
   const std::string name = file.filename().string();
   auto refuse = [&name](const std::string& why) { return name + ": " + why; };
 
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return refuse("File not found");
-  if (std::filesystem::is_directory(file, error)) return refuse("cannot be read (it is a directory)");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return refuse("cannot be read");
+  std::string bytes;
+  const FileRead read = ReadRegularFile(file, kLargestPictureFile, bytes);
+  if (read.status == FileReadStatus::NotFound) return refuse("File not found");
+  if (read.status == FileReadStatus::Refused) return refuse("cannot be read (" + read.reason + ")");
 
-  std::array<uint8_t, kPictureHeaderBytes> header{};
-  in.read(reinterpret_cast<char*>(header.data()), header.size());
-  if (in.bad()) return refuse("cannot be read");
-  if (in.gcount() < kPictureHeaderBytes) return refuse("is shorter than its 7-byte header");
-
+  if (bytes.size() < kPictureHeaderBytes) return refuse("is shorter than its 7-byte header");
+  const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
   // The marker, segment and offset say where the data once lay in memory;
   // only the length matters here.
   const int length = Word(&header[5]);
   if (length > static_cast<int>(buffer.size()))
     return refuse("holds " + std::to_string(length) + " bytes of picture, more than the " +
                   std::to_string(buffer.size()) + " its buffer has room for");
-  in.read(reinterpret_cast<char*>(buffer.data()), length);
-  if (in.bad()) return refuse("cannot be read");
-  if (in.gcount() < length)
+  const size_t there = std::min(bytes.size() - kPictureHeaderBytes, static_cast<size_t>(length));
+  std::copy_n(bytes.begin() + kPictureHeaderBytes, there, buffer.begin());
+  if (there < static_cast<size_t>(length))
     return refuse("is shorter than its header says (" + std::to_string(length) + " bytes of picture, only " +
-                  std::to_string(in.gcount()) + " there)");
+                  std::to_string(there) + " there)");
 
   if (length < 4) return refuse("holds " + std::to_string(length) + " bytes, too few for a picture");
   const int w = Word(&buffer[0]), h = Word(&buffer[2]);

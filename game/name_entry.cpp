@@ -32,22 +32,28 @@ std::string ReadLine(Machine& machine, std::string& name) {
   DiscardKeys(machine);
   show_cursor("_");
   while (true) {
-    auto key = PollKey(machine);
-    if (!key) continue;
-    if (*key == kKeyEnter) {
+    const std::string text = TakeKeyText(machine);
+    if (text.empty()) {
+      machine.Idle();
+      continue;
+    }
+    // An extended key (an arrow, a function key) types nothing.
+    if (text.size() != 1) continue;
+    const int key = KeyCode(text);
+    if (key == kKeyEnter) {
       show_cursor(" ");
       d.Locate(row, kLastColumn);
       d.PrintText("", Ending::Newline);
       return line;
     }
-    if (*key == kKeyBackspace) {
+    if (key == kKeyBackspace) {
       if (line.empty()) continue;
       show_cursor(" ");
       line.pop_back();
       show_cursor("_");
-    } else if (*key >= 32 && *key <= 255 && static_cast<int>(line.size()) < room) {
+    } else if (key >= 32 && key <= 255 && static_cast<int>(line.size()) < room) {
       d.Locate(row, start + static_cast<int>(line.size()));
-      const char ch = static_cast<char>(*key);
+      const char ch = static_cast<char>(key);
       d.PrintText(std::string_view(&ch, 1), Ending::None);
       line.push_back(ch);
       show_cursor("_");

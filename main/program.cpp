@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/session.h"
 #include "menus/menus.h"
+#include "settings/directory_lock.h"
 #include "settings/settings_file.h"
 
 namespace kobi {
@@ -54,10 +55,28 @@ std::optional<int> StartUp(Session& session) {
 }
 
 int RunGame(Platform& platform, const std::filesystem::path& dir) {
+  DirectoryLock lock;
+  if (auto running = DirectoryLock::Take(dir, lock)) {
+    platform.ShowError("KOBI", *running);
+    return 1;
+  }
   Display display;
   Machine machine(platform, display);
   Session session(machine, dir);
+  platform.OnDisplayLost([&platform] {
+    platform.ShowError("KOBI", "The display was lost before the settings were read; nothing was written.");
+    return kExitDisplayLost;
+  });
   if (auto status = StartUp(session)) return *status;
+  // From here on the settings in memory are the player's: a lost display
+  // ends the game as Esc does, with its own status.
+  platform.OnDisplayLost([&platform, &session] {
+    if (SaveAndExit(session) == 0)
+      platform.ShowError("KOBI", "The display was lost; your scores and settings were saved.");
+    else
+      platform.ShowError("KOBI", "The display was lost.");
+    return kExitDisplayLost;
+  });
 
   // Every screen says what comes next; the window's close button or a
   // signal abandons whatever runs and leaves as Esc does.
@@ -65,6 +84,8 @@ int RunGame(Platform& platform, const std::filesystem::path& dir) {
     for (Next next = Next::Menu; next != Next::Exit;) next = Run(session, next);
   } catch (const QuitRequest&) {
   }
+  // Saving is done before any message about it, which would show in the window.
+  platform.OnDisplayLost([] { return 1; });
   return SaveAndExit(session);
 }
 

@@ -9,7 +9,12 @@
 
 namespace kobi {
 
-// Runs the game with its files in `dir` and gives the exit status.
+// The exit status when the display went away (the settings were saved
+// first if they had been read).
+inline constexpr int kExitDisplayLost = 3;
+
+// Runs the game with its files in `dir` and gives the exit status: 0, 1
+// when something failed (the player was told what), kExitDisplayLost.
 int RunGame(Platform& platform, const std::filesystem::path& dir);
 
 // The start-up before the first menu: the title screen, the settings file

@@ -71,12 +71,16 @@ class HeadlessPlatform : public Platform {
   std::string TakeKeyText() override;
   bool HasMouse() override { return options_.has_mouse; }
   MouseSample ReadMouse() override;
+  void ForgetButtonPresses() override { latched_buttons_ = 0; }
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override { return quit_; }
   void Present(const Frame& frame) override;
   void WaitForInput(double deadline) override;
   void QueueSound(int hz, double seconds) override;
   void ShowError(const std::string& title, const std::string& text) override;
+  void OnDisplayLost(std::function<int()> action) override { display_lost_action_ = std::move(action); }
+  // What the program asked to be done should the display be lost now.
+  const std::function<int()>& display_lost_action() const { return display_lost_action_; }
 
  private:
   struct Event {
@@ -100,6 +104,7 @@ class HeadlessPlatform : public Platform {
   std::vector<std::string> errors_;
   int presents_ = 0;
   Frame last_frame_;
+  std::function<int()> display_lost_action_;
 };
 
 }  // namespace kobi

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kobi {
@@ -60,8 +61,13 @@ class Platform {
   // Whether a pointing device was found when the program started.
   virtual bool HasMouse() = 0;
   virtual MouseSample ReadMouse() = 0;
-  // Puts the pointer at a screen position (the system pointer too, while it
-  // is over the window, so that the next real motion does not jump back).
+  // A button pressed and let go between two ReadMouse calls is reported by
+  // the second; this forgets such presses (the game throws away pending
+  // keys), so that only a button still held counts.
+  virtual void ForgetButtonPresses() = 0;
+  // Puts the game's pointer at a screen position. The desktop's own pointer
+  // stays where the player left it; their next motion moves the game's
+  // pointer back under it.
   virtual void MoveMouse(int x, int y) = 0;
 
   // The window's close button or a signal asked the program to end.
@@ -84,6 +90,12 @@ class Platform {
   // Tells the player something went wrong (stderr, and a message box when a
   // window is open).
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
+
+  // What to do should the display go away for good (the X server ends):
+  // `action` does what must not be lost and gives the exit status, with
+  // which the platform then ends the process, as no call into the window
+  // can return. Platforms whose display cannot be lost ignore it.
+  virtual void OnDisplayLost(std::function<int()> action) = 0;
 };
 
 }  // namespace kobi

@@ -116,7 +116,8 @@ std::vector<std::string> KeyTextsFromTypedText(std::string_view utf8);
 // --- The mouse ---
 
 // Button bits as the game reads them. A press is reported by the next
-// Take() even when the button was let go before it.
+// Take() even when the button was let go before it, unless ForgetPresses()
+// came between.
 class ButtonLatch {
  public:
   void Press(int bits) {
@@ -125,6 +126,9 @@ class ButtonLatch {
   }
   void Release(int bits) { held_ &= ~bits; }
   void ReleaseAll() { held_ = 0; }
+  // Drops presses already let go, as the game throws away pending keys:
+  // only a button still held is reported then.
+  void ForgetPresses() { pressed_ = 0; }
   int Take() {
     int buttons = held_ | pressed_;
     pressed_ = 0;

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "settings/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,14 @@ constexpr std::array<int16_t, 5> kFixedColours{0, 14, 4, 8, 63};
 // game ships with.
 constexpr Difficulty kFallbackCustom{20, 12, 40};
 constexpr int kMaxColour = 63;
+
+// Twenty-six short lines; a file far larger is not a settings file at all
+// (a device that never ends, say), and is refused before it fills the memory.
+constexpr size_t kLargestSettingsFile = 256 * 1024;
+
+// The low scores screen prints a name from column 29; a longer one would
+// run onto the next row.
+constexpr size_t kLongestShownName = 80 - 28;
 
 // Large enough that anything beyond it is simply "too big for 16 bits".
 constexpr long kSaturation = 1'000'000;
@@ -123,30 +133,6 @@ int16_t ColourOr(std::optional<long> value, int16_t fallback) {
 }
 int16_t SoundSwitch(std::optional<long> value) { return value && *value == 0 ? 0 : 1; }
 
-enum class ReadResult { Ok, NotFound, Failed };
-
-ReadResult ReadWholeFile(const fs::path& file, std::string& bytes, int& error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return error == ENOENT || error == ENOTDIR ? ReadResult::NotFound : ReadResult::Failed;
-  }
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      ::close(fd);
-      return ReadResult::Failed;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return ReadResult::Ok;
-}
-
 std::string NumberLine(int16_t value) {
   const std::string digits = std::to_string(value);
   return (value < 0 ? digits : " " + digits) + " \r\n";
@@ -219,15 +205,9 @@ void SyncDirectory(const fs::path& directory) {
 std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path& file) {
   settings = SettingsRecord{};
   std::string bytes;
-  int error = 0;
-  switch (ReadWholeFile(file, bytes, error)) {
-    case ReadResult::NotFound:
-      return "File not found";
-    case ReadResult::Failed:
-      return ErrnoText(error);
-    case ReadResult::Ok:
-      break;
-  }
+  const FileRead read = ReadRegularFile(file, kLargestSettingsFile, bytes);
+  if (read.status == FileReadStatus::NotFound) return "File not found";
+  if (read.status == FileReadStatus::Refused) return "cannot be read (" + read.reason + ")";
 
   ItemReader reader(bytes);
   bool past_end = false;
@@ -252,7 +232,11 @@ std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path
   // More cats than cells is left to the game, which copes.
   loaded.Custom.cats = Clamped(number(), 1, INT16_MAX, kFallbackCustom.cats);
   for (int16_t& colour : loaded.PaletteTable) colour = ColourOr(number(), colour);
-  for (std::string& name : loaded.LowName) name = text();
+  for (std::string& name : loaded.LowName) {
+    name = text();
+    // The low scores screen shows a name after its score, on one row.
+    if (name.size() > kLongestShownName) name.resize(kLongestShownName);
+  }
   loaded.SoundOn = SoundSwitch(number());
   if (past_end) return "Input past end of file";
 
@@ -268,9 +252,9 @@ std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs
   if (fs::is_symlink(file, ec)) {
     if (fs::path real = fs::canonical(file, ec); !ec) target = real;
   }
-  const fs::path shown = fs::absolute(target, ec);
+  const fs::path shown = ShownPath(target);
   auto failure = [&](const char* what, int error) {
-    return std::string(what) + " " + (shown.empty() ? target : shown).string() + ": " + ErrnoText(error);
+    return std::string(what) + " " + shown.string() + ": " + ErrnoText(error);
   };
 
   fs::path temporary;

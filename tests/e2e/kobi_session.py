@@ -154,6 +154,24 @@ class XConnection:
         count = struct.unpack("<H", reply[16:18])[0]
         return list(struct.unpack("<%dI" % count, reply[32:32 + 4 * count]))
 
+    def get_image(self, window, x, y, w, h):
+        """The window's pixels as (w, h, rows of (r, g, b)), from a 24-bit screen."""
+        self.request(struct.pack("<BBHIhhHHI", 73, 2, 5, window, x, y, w, h, 0xFFFFFFFF))
+        data = self.reply()[32:]
+        pad = (-w * 4) % 4
+        rows = []
+        for row in range(h):
+            start = row * (w * 4 + pad)
+            line = data[start:start + w * 4]
+            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, w * 4, 4)])
+        return rows
+
+    def query_pointer(self):
+        """Where the desktop's pointer is, on the root window."""
+        self.request(struct.pack("<BxHI", 38, 2, self.root))
+        reply = self.reply()
+        return struct.unpack("<hh", reply[16:20])
+
     def property(self, window, atom):
         self.request(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 64))  # GetProperty
         reply = self.reply()
@@ -194,11 +212,12 @@ class Game:
     """One run of the game binary in a scratch directory under an X server."""
 
     def __init__(self, server, kobi, data_files, settings_edit=None, name="game",
-                 file_size_errors=False):
+                 file_size_errors=False, directory=None, env=None, child_setup=None,
+                 wait_for_window=True):
         self.server = server
         self.name = name
-        self.directory = Path(tempfile.mkdtemp(prefix="kobi-e2e-%s-" % name))
-        for source in data_files:
+        self.directory = directory or Path(tempfile.mkdtemp(prefix="kobi-e2e-%s-" % name))
+        for source in data_files if directory is None else []:
             shutil.copy(source, self.directory)
         self.settings = self.directory / SETTINGS
         if settings_edit:
@@ -208,20 +227,25 @@ class Game:
         self.settings_at_start = self.settings.read_bytes()
         self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
         self.env.pop("XAUTHORITY", None)
+        self.env.update(env or {})
+        setup = _game_child_setup(file_size_errors)
         # Through a pipe, not a file: the game's file size limit must not stop its messages.
         self._output = bytearray()
         self.process = subprocess.Popen([str(kobi)], cwd=self.directory, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT,
-                                        preexec_fn=_game_child_setup(file_size_errors))
+                                        preexec_fn=(lambda: (setup(), child_setup()))
+                                        if child_setup else setup)
         self._reader = threading.Thread(target=self._collect_output, daemon=True)
         self._reader.start()
         self.shots_taken = 0
         self._picture_rect = None
         self.status = None
+        self.window = None
         try:
-            self.window = self._find_window()
-            self.xdotool("windowfocus", "--sync", str(self.window))
+            if wait_for_window:
+                self.window = self._find_window()
+                self.xdotool("windowfocus", "--sync", str(self.window))
         except BaseException:
             self.kill()
             raise
@@ -277,6 +301,21 @@ class Game:
     def resize(self, w, h):
         self.xdotool("windowsize", "--sync", str(self.window), str(w), str(h))
         self._picture_rect = None
+
+    def window_size(self):
+        out = self.xdotool("getwindowgeometry", str(self.window))
+        size = next(line for line in out.splitlines() if "Geometry:" in line).split()[-1]
+        return tuple(int(v) for v in size.split("x"))
+
+    def window_pixels(self):
+        """What the window really shows (not the game's own copy of its page)."""
+        w, h = self.window_size()
+        with XConnection(self.server.number) as x:
+            return x.get_image(self.window, 0, 0, w, h)
+
+    def pointer_location(self):
+        with XConnection(self.server.number) as x:
+            return x.query_pointer()
 
     # --- screenshots -----------------------------------------------------------
 

@@ -507,13 +507,23 @@ def check_marks(shot, kit, marks):
 
 
 def dismiss_message_box(game):
-    """A failed save also shows a message box, where the X server has fonts
-    for one; Return closes it."""
-    box = game.server.other_window(game.window)
-    if box:
-        game.xdotool("windowfocus", "--sync", str(box))
-        game.xdotool("key", "Return")
-    return box
+    """A failed save also shows a message in the game's window; Return closes it."""
+    if not message_in_window(game):
+        return False
+    game.xdotool("windowfocus", "--sync", str(game.window))
+    game.xdotool("key", "Return")
+    return True
+
+
+def message_in_window(game):
+    """Whether the window shows the game's message frame: the middle column of
+    the window crosses a white frame on a blue ground."""
+    try:
+        pixels = game.window_pixels()
+    except E2EError:
+        return False
+    column = [row[len(row) // 2] for row in pixels]
+    return (255, 255, 255) in column and (0, 0, 170) in column
 
 
 def expect_failed_save(game, reason, what):
@@ -528,10 +538,12 @@ def expect_failed_save(game, reason, what):
             boxes += 1
         time.sleep(0.1)
     expect_exit(game, 1, what)
+    if not boxes:
+        fail("%s: the window never showed the message" % what)
     text = game.stderr_text()
     wanted = "Your scores and settings could not be saved: cannot write "
     line = next((l for l in text.splitlines() if wanted in l), "")
-    if not line or "kobi4.dat: " + reason not in line:
+    if not line or "kobi4.dat: " + reason not in line or "/./" in line:
         fail("%s: stderr should say %r...kobi4.dat: %s; it says %r" % (what, wanted, reason, text))
     if game.settings.read_bytes() != game.settings_at_start:
         fail("%s: the old kobi4.dat was changed" % what)
@@ -671,8 +683,7 @@ def scenario_failed_save(suite):
     game.limit_file_size(16)
     game.keys("Escape")
     boxes = expect_failed_save(game, "File too large", "a save onto a full disk")
-    note("save fails (file size limit): status 1, message on stderr%s, old kobi4.dat intact"
-         % (" and in a message box" if boxes else ""))
+    note("save fails (file size limit): status 1, message on stderr and in the window, old kobi4.dat intact")
     if os.geteuid() != 0:
         game = suite.start("read-only", quiet_settings)
         to_menu(game)

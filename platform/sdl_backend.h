@@ -1,0 +1,144 @@
+// The SDL machine itself, shared by the files that make it up: the window
+// (sdl_window.cpp), the picture in it (sdl_presenter.cpp), its input
+// (sdl_input.cpp), the speaker (sdl_sound_device.cpp) and the process's
+// signals and lost display (sdl_signals.cpp).
+#pragma once
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_platform.h"
+
+namespace kobi::sdl {
+
+// --- The process (sdl_signals.cpp) ---
+
+// Makes the process safe to run whatever started it: file descriptors 0 to 2
+// open (on /dev/null when they were closed, so that no window connection
+// takes them over), and a broken stderr no reason to die.
+void PrepareProcess();
+
+// SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process.
+class QuitSignals {
+ public:
+  QuitSignals();
+  ~QuitSignals();
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  static bool Received();
+
+ private:
+  std::array<struct sigaction, 3> previous_{};
+};
+
+// Once the X server has gone, no call into the window may return: runs
+// `action` (the file work) and ends the process with the status it gives.
+// Does nothing without an X11 connection.
+void WatchForLostDisplay(std::function<int()>* action);
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform(SDL_Window* window, bool real_display);
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  double Clock() override;
+  std::string TakeKeyText() override;
+  bool HasMouse() override { return real_display_; }
+  MouseSample ReadMouse() override;
+  void ForgetButtonPresses() override;
+  void MoveMouse(int x, int y) override;
+  bool QuitRequested() override;
+  void Present(const Frame& frame) override;
+  void WaitForInput(double deadline) override;
+  void QueueSound(int hz, double seconds) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+  void OnDisplayLost(std::function<int()> action) override;
+
+ private:
+  // --- sound ---
+  void OpenSound();
+  void CloseSoundWhenQuiet();
+
+  // --- input ---
+  // Fetches new events from the system (at most once in kPumpInterval)
+  // and handles them; true when one of them was input.
+  bool PumpEvents();
+  // Handles the events SDL has already fetched.
+  bool HandleQueuedEvents();
+  bool HandleEvent(const SDL_Event& event);
+  void HandleKeyDown(const SDL_KeyboardEvent& key);
+  void PushKey(std::string key_text);
+  void SettleKeypadKey();
+  void SetMousePosition(int window_x, int window_y);
+
+  // --- the picture ---
+  PictureRect WindowPictureRect() const;
+  // Shows screen rows first_row..last_row again, or all of them when the
+  // palette, the window size or an expose asks for it.
+  void Redraw(int first_row = 0, int last_row = kScreenHeight - 1);
+  // Draws `pixels` (attributes in `palette`, the pointer when `with_pointer`)
+  // rows first_row..last_row into the window.
+  void DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette, bool with_pointer,
+                   int first_row, int last_row);
+
+  // --- the window ---
+  void ToggleFullscreen();
+  void TakeScreenshot() const;
+  // Shows a message in the window until the player dismisses it, closes the
+  // window, or a signal asks the program to end.
+  void ShowMessageInWindow(const std::string& title, const std::string& text);
+
+  SDL_Window* window_;
+  const bool real_display_;
+  QuitSignals quit_signals_;
+  std::function<int()> display_lost_action_;  // the program's
+  std::function<int()> on_lost_display_;      // ours, around it
+  bool display_gone_ = false;                 // nothing may be drawn any more
+
+  double clock_at_start_;
+  std::chrono::steady_clock::time_point steady_start_;
+
+  std::chrono::steady_clock::time_point last_pump_{};  // when events were last fetched
+  std::deque<std::string> keys_;
+  bool text_blocked_ = false;              // the key press before the text gave its key already
+  std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
+  bool window_closed_ = false;
+
+  ButtonLatch buttons_;
+  int mouse_x_ = 0;
+  int mouse_y_ = 0;
+  bool pointer_inside_ = false;  // the desktop's pointer is over the window
+
+  // The last frame presented, to redraw the window without the game.
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::array<uint8_t, 16> palette_{};
+  PointerPicture pointer_;
+  bool redraw_needed_ = false;  // the window needs the whole picture again
+  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);  // the page with the pointer
+  std::array<uint8_t, 16> shown_palette_{};
+  int shown_w_ = -1;
+  int shown_h_ = -1;
+  bool message_shown_ = false;  // a message covers the game's picture
+  Scaler scaler_;
+  SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
+
+  // The sound device is open only while the game makes sound: an open
+  // device keeps an audio thread waking even in silence.
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_started_ = false;
+  bool audio_unavailable_ = false;
+  double sound_ends_ = 0;
+  ToneGenerator tones_{kSampleRate};
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace kobi::sdl

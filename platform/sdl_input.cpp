@@ -1,0 +1,210 @@
+// The keyboard, the mouse and the wait for input, from SDL's events.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sdl_backend.h"
+
+namespace kobi::sdl {
+
+namespace {
+
+// Keys typed while the game is busy wait here; beyond this they are lost,
+// as with a full keyboard buffer.
+constexpr size_t kMostPendingKeys = 256;
+
+// The longest single sleep. SDL sleeps on through a signal, so a quit
+// signal is seen within this time.
+constexpr int kLongestSleepMs = 200;
+
+// Fetching events costs a dozen system calls; a game loop that reads the
+// keyboard and the mouse many times over needs them only this often.
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+
+int ButtonBit(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string SdlPlatform::TakeKeyText() {
+  PumpEvents();
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+MouseSample SdlPlatform::ReadMouse() {
+  if (!real_display_) return {};
+  PumpEvents();
+  return {buttons_.Take(), mouse_x_, mouse_y_};
+}
+
+void SdlPlatform::ForgetButtonPresses() {
+  PumpEvents();
+  buttons_.ForgetPresses();
+}
+
+void SdlPlatform::MoveMouse(int x, int y) {
+  if (!real_display_) return;
+  // Only the game's own pointer moves: the desktop's pointer belongs to the
+  // player, and their next motion brings the game's pointer back under it.
+  mouse_x_ = std::clamp(x, 0, kScreenWidth - 1);
+  mouse_y_ = std::clamp(y, 0, kScreenHeight - 1);
+}
+
+bool SdlPlatform::QuitRequested() { return window_closed_ || QuitSignals::Received(); }
+
+void SdlPlatform::WaitForInput(double deadline) {
+  // Keys already in the buffer do not end the wait: a tune waits with them.
+  CloseSoundWhenQuiet();
+  if (QuitRequested() || HandleQueuedEvents()) return;
+  for (;;) {
+    double remaining = deadline - Clock();
+    int ms = remaining > 0
+                 ? static_cast<int>(std::clamp(std::ceil(remaining * 1000.0), 1.0, double{kLongestSleepMs}))
+                 : 0;
+    SDL_Event event;
+    bool input = SDL_WaitEventTimeout(&event, ms) != 0 && HandleEvent(event);  // pumps first
+    last_pump_ = std::chrono::steady_clock::now();
+    input = HandleQueuedEvents() || input;
+    if (input || QuitRequested() || !(deadline - Clock() > 0)) return;
+  }
+}
+
+bool SdlPlatform::PumpEvents() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ = now;
+  }
+  return HandleQueuedEvents();
+}
+
+bool SdlPlatform::HandleQueuedEvents() {
+  bool input = false;
+  SDL_Event events[32];
+  int count;
+  while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) input = HandleEvent(events[i]) || input;
+  }
+  SettleKeypadKey();
+  if (redraw_needed_) Redraw();
+  return input;
+}
+
+bool SdlPlatform::HandleEvent(const SDL_Event& event) {
+  // A press's typed text comes right after it, or not at all.
+  if (event.type != SDL_TEXTINPUT) SettleKeypadKey();
+  switch (event.type) {
+    case SDL_QUIT:
+      window_closed_ = true;
+      return true;
+    case SDL_KEYDOWN:
+      HandleKeyDown(event.key);
+      return true;
+    case SDL_KEYUP:
+      text_blocked_ = false;
+      return false;
+    case SDL_TEXTINPUT:
+      keypad_key_.reset();
+      if (!text_blocked_) {
+        for (std::string& key : KeyTextsFromTypedText(event.text.text)) PushKey(std::move(key));
+      }
+      return true;
+    case SDL_MOUSEMOTION: {
+      // Motion over the window says the pointer is in it, should its entry
+      // have gone unseen (it was there when the window opened).
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      const bool inside = event.motion.x >= 0 && event.motion.y >= 0 && event.motion.x < w && event.motion.y < h;
+      if (inside && !pointer_inside_) {
+        pointer_inside_ = true;
+        if (pointer_.shown) redraw_needed_ = true;
+      }
+      SetMousePosition(event.motion.x, event.motion.y);
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      SetMousePosition(event.button.x, event.button.y);
+      buttons_.Press(ButtonBit(event.button.button));
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      SetMousePosition(event.button.x, event.button.y);
+      buttons_.Release(ButtonBit(event.button.button));
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_needed_ = true;
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+          // The game's pointer shows only while the desktop's is over the window.
+          pointer_inside_ = event.window.event == SDL_WINDOWEVENT_ENTER;
+          if (pointer_.shown) redraw_needed_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          buttons_.ReleaseAll();  // their release may go to another window
+          break;
+        default:
+          break;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& key) {
+  KeyDown press = ClassifyKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+  text_blocked_ = press.blocks_text;
+  switch (press.action) {
+    case KeyAction::Key:
+      if (press.yields_to_text) {
+        keypad_key_ = std::move(press.key_text);
+      } else {
+        PushKey(std::move(press.key_text));
+      }
+      break;
+    case KeyAction::ToggleFullscreen:
+      if (!key.repeat) ToggleFullscreen();
+      break;
+    case KeyAction::Screenshot:
+      if (!key.repeat) TakeScreenshot();
+      break;
+    case KeyAction::None:
+      break;
+  }
+}
+
+void SdlPlatform::PushKey(std::string key_text) {
+  if (keys_.size() < kMostPendingKeys) keys_.push_back(std::move(key_text));
+}
+
+void SdlPlatform::SettleKeypadKey() {
+  if (!keypad_key_) return;
+  PushKey(std::move(*keypad_key_));
+  keypad_key_.reset();
+}
+
+void SdlPlatform::SetMousePosition(int window_x, int window_y) {
+  MouseSample at = WindowToScreen(WindowPictureRect(), window_x, window_y);
+  mouse_x_ = at.x;
+  mouse_y_ = at.y;
+}
+
+}  // namespace kobi::sdl
