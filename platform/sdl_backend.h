@@ -38,10 +38,16 @@ class QuitSignals {
   std::array<struct sigaction, 3> previous_{};
 };
 
+// --- The X server beneath SDL (sdl_x11.cpp) ---
+
 // Once the X server has gone, no call into the window may return: runs
 // `action` (the file work) and ends the process with the status it gives.
-// Does nothing without an X11 connection.
+// Does nothing without an X11 connection; nullptr stops watching.
 void WatchForLostDisplay(std::function<int()>* action);
+
+// The size the X server gives the window, which is not always SDL's idea of
+// it (fullscreen asked for with no window manager to grant it).
+bool RealWindowSize(SDL_Window* window, int& w, int& h);
 
 class SdlPlatform final : public Platform {
  public:
@@ -92,6 +98,9 @@ class SdlPlatform final : public Platform {
 
   // --- the window ---
   void ToggleFullscreen();
+  // After a change of mode: makes SDL's size, and so the picture, that of
+  // the real window.
+  void CheckWindowSize();
   void TakeScreenshot() const;
   // Shows a message in the window until the player dismisses it, closes the
   // window, or a signal asks the program to end.
@@ -128,6 +137,7 @@ class SdlPlatform final : public Platform {
   int shown_w_ = -1;
   int shown_h_ = -1;
   bool message_shown_ = false;  // a message covers the game's picture
+  double size_check_at_ = -1;   // when to look at the real window size, if >= 0
   Scaler scaler_;
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 

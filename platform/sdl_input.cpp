@@ -69,14 +69,14 @@ void SdlPlatform::WaitForInput(double deadline) {
   CloseSoundWhenQuiet();
   if (QuitRequested() || HandleQueuedEvents()) return;
   for (;;) {
-    double remaining = deadline - Clock();
+    double remaining = (size_check_at_ >= 0 ? std::min(deadline, size_check_at_) : deadline) - Clock();
     int ms = remaining > 0
                  ? static_cast<int>(std::clamp(std::ceil(remaining * 1000.0), 1.0, double{kLongestSleepMs}))
                  : 0;
     SDL_Event event;
     bool input = SDL_WaitEventTimeout(&event, ms) != 0 && HandleEvent(event);  // pumps first
     last_pump_ = std::chrono::steady_clock::now();
-    input = HandleQueuedEvents() || input;
+    input = HandleQueuedEvents() || input;  // checks the window's size when due
     if (input || QuitRequested() || !(deadline - Clock() > 0)) return;
   }
 }
@@ -98,6 +98,7 @@ bool SdlPlatform::HandleQueuedEvents() {
     for (int i = 0; i < count; ++i) input = HandleEvent(events[i]) || input;
   }
   SettleKeypadKey();
+  if (size_check_at_ >= 0 && Clock() >= size_check_at_) CheckWindowSize();
   if (redraw_needed_) Redraw();
   return input;
 }

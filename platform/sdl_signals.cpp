@@ -1,7 +1,5 @@
 // What the process needs from its surroundings before and while the window
-// is open: standard file descriptors, quit signals, and an end that still
-// saves when the X server goes away.
-#include <dlfcn.h>
+// is open: standard file descriptors and quit signals.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,18 +19,6 @@ volatile sig_atomic_t quit_signal_received = 0;
 void OnQuitSignal(int) { quit_signal_received = 1; }
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Xlib calls its I/O error handler once the connection is gone and ends the
-// process if the handler returns; what to do then is kept here, since the
-// handler gets nothing but the connection. Set once the window is open.
-std::function<int()>* lost_display_action = nullptr;
-
-int OnLostDisplay(void*) {
-  std::fflush(nullptr);
-  const int status = lost_display_action != nullptr && *lost_display_action ? (*lost_display_action)() : 1;
-  std::fflush(nullptr);
-  std::_Exit(status);
-}
 
 }  // namespace
 
@@ -62,18 +48,5 @@ QuitSignals::~QuitSignals() {
 }
 
 bool QuitSignals::Received() { return quit_signal_received != 0; }
-
-void WatchForLostDisplay(std::function<int()>* action) {
-  lost_display_action = action;
-  // SDL loads Xlib itself when it uses X11; the handler goes into that copy.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  using IoErrorHandler = int (*)(void*);
-  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-  if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(xlib, "XSetIOErrorHandler"))) {
-    set(action != nullptr ? OnLostDisplay : nullptr);
-  }
-  ::dlclose(xlib);
-}
 
 }  // namespace kobi::sdl

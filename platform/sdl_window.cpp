@@ -137,6 +137,26 @@ void SdlPlatform::ToggleFullscreen() {
   bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_needed_ = true;
+  // A window manager takes a moment to grant the change, and without one
+  // nothing changes at all, whatever SDL believes.
+  constexpr double kTimeToGrantMode = 0.25;
+  size_check_at_ = Clock() + kTimeToGrantMode;
+}
+
+void SdlPlatform::CheckWindowSize() {
+  size_check_at_ = -1;
+  int real_w = 0, real_h = 0;
+  if (!RealWindowSize(window_, real_w, real_h)) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const bool surface_fits = surface != nullptr && surface->w == real_w && surface->h == real_h;
+  if (w == real_w && h == real_h && surface_fits) return;
+  // Fullscreen that was never granted is given up, so that SDL takes the
+  // window's size again.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, real_w, real_h);
+  redraw_needed_ = true;
 }
 
 void SdlPlatform::TakeScreenshot() const {
