@@ -127,7 +127,8 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
       // have gone unseen (it was there when the window opened).
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
-      const bool inside = event.motion.x >= 0 && event.motion.y >= 0 && event.motion.x < w && event.motion.y < h;
+      const bool inside =
+          event.motion.x >= 0 && event.motion.y >= 0 && event.motion.x < w && event.motion.y < h;
       if (inside && !pointer_inside_) {
         pointer_inside_ = true;
         if (pointer_.shown) redraw_needed_ = true;

@@ -44,8 +44,8 @@ void SdlPlatform::Redraw(int first_row, int last_row) {
   DrawPicture(page_.data(), palette_, pointer_visible, first_row, last_row);
 }
 
-void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette, bool with_pointer,
-                              int first_row, int last_row) {
+void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette,
+                              bool with_pointer, int first_row, int last_row) {
   bool whole = redraw_needed_ || message_shown_;
   redraw_needed_ = false;
   message_shown_ = false;

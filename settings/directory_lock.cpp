@@ -1,12 +1,12 @@
 #include "settings/directory_lock.h"
 
-#include "settings/regular_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "settings/regular_file.h"
 
 namespace kobi {
 

@@ -56,7 +56,8 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
   if (S_ISDIR(info.st_mode)) return {FileReadStatus::Refused, "it is a directory"};
   if (!S_ISREG(info.st_mode)) return {FileReadStatus::Refused, "it is not a regular file"};
   auto too_large = [&] {
-    return FileRead{FileReadStatus::Refused, "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
+    return FileRead{FileReadStatus::Refused,
+                    "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
   };
   if (static_cast<unsigned long long>(info.st_size) > most_bytes) return too_large();
 

@@ -1,7 +1,5 @@
 #include "settings/settings_file.h"
 
-#include "settings/regular_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 #include <system_error>
+
+#include "settings/regular_file.h"
 
 namespace kobi {
 
