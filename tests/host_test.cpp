@@ -12,6 +12,7 @@
 #include "main/program.h"
 #include "settings/directory_lock.h"
 #include "settings/settings_file.h"
+#include "tests/support/game_directory.h"
 #include "tests/support/game_fixture.h"
 
 namespace kobi {
@@ -78,28 +79,7 @@ TEST_F(ClickTest, ExtendedKeysTypeNothingIntoAName) {
   EXPECT_EQ(session.settings.LowName[0], "Kim");
 }
 
-// A scratch directory holding the files the game ships with.
-class GameDirectory {
- public:
-  GameDirectory() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "kobi host XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::copy_file(fs::path(KOBI_DATA_DIR) / "kobi4.dat", path_ / "kobi4.dat");
-    for (const char* picture : {"cat7.kbi", "tail11.kbi", "tail22.kbi"})
-      fs::copy_file(fs::path(KOBI_PICTURE_DIR) / picture, path_ / picture);
-  }
-  ~GameDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string Bytes(const char* name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  fs::path path_;
-};
+using testing::GameDirectory;
 
 enum class Stand { Fifo, Device, Huge, Directory };
 

@@ -10,34 +10,14 @@
 
 #include "main/program.h"
 #include "platform/headless_platform.h"
+#include "tests/support/game_directory.h"
 
 namespace kobi {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory holding the files the game ships with.
-class GameDirectory {
- public:
-  GameDirectory() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "kobi session XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::copy_file(fs::path(KOBI_DATA_DIR) / "kobi4.dat", path_ / "kobi4.dat");
-    for (const char* picture : {"cat7.kbi", "tail11.kbi", "tail22.kbi"})
-      fs::copy_file(fs::path(KOBI_PICTURE_DIR) / picture, path_ / picture);
-  }
-  ~GameDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::vector<std::string> SettingsLines() const {
-    std::ifstream in(path_ / "kobi4.dat", std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  fs::path path_;
-};
+using testing::GameDirectory;
 
 TEST(SessionTest, EveryScreenInTurnAndTheSettingsAfterwards) {
   GameDirectory dir;
