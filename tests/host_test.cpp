@@ -127,11 +127,15 @@ TEST(HostTest, AFileThatIsNoRegularFileOrFarTooLargeIsRefusedWithoutWaiting) {
     EXPECT_EQ(RunGame(player, dir.path()), 1) << c.reason;
     ASSERT_EQ(player.errors().size(), 1u) << c.reason;
     EXPECT_EQ(player.errors()[0], std::string("KOBI: ") + c.reason);
-    if (!stand_in_settings) EXPECT_EQ(dir.Bytes("kobi4.dat"), settings_before) << c.reason;
+    if (!stand_in_settings) {
+      EXPECT_EQ(dir.Bytes("kobi4.dat"), settings_before) << c.reason;
+    }
     // Nothing was written over the stand-in.
     EXPECT_EQ(fs::is_fifo(fs::symlink_status(file)), c.stand == Stand::Fifo) << c.reason;
     EXPECT_EQ(fs::is_symlink(file), c.stand == Stand::Device) << c.reason;
-    if (c.stand == Stand::Huge) EXPECT_EQ(fs::file_size(file), 1ull << 30) << c.reason;
+    if (c.stand == Stand::Huge) {
+      EXPECT_EQ(fs::file_size(file), 1ull << 30) << c.reason;
+    }
   }
 }
 
