@@ -50,7 +50,7 @@ void Machine::Idle() {
   // shown when the frame is due. (Compare with the sum itself, so that
   // rounding can never give a deadline that has already passed.)
   const double frame_due = last_present_ + kFramePeriod;
-  double deadline = std::min(wake_at_, now + kLongestSleep);
+  double deadline = wake_at_;
   wake_at_ = std::numeric_limits<double>::infinity();
   if (now >= frame_due)
     PresentIfChanged();

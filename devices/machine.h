@@ -42,8 +42,6 @@ struct MouseDriverState {
 class Machine {
  public:
   static constexpr double kFramePeriod = 1.0 / 60;
-  // An idle screen with nothing due still looks at the platform this often.
-  static constexpr double kLongestSleep = 0.25;
 
   Machine(Platform& platform, Display& display) : platform_(platform), display_(display) {}
 
@@ -52,7 +50,8 @@ class Machine {
   double Clock() { return platform_.Clock(); }
 
   // Nothing to do this pass: present what changed, then sleep until input,
-  // the time given to WakeAt, or kLongestSleep.
+  // a quit request or the time given to WakeAt; with nothing due, for as
+  // long as that takes.
   void Idle();
   // The screen will change by itself at `clock` (a new second, an animation
   // frame): the next Idle wakes by then.

@@ -93,7 +93,9 @@ void HeadlessPlatform::Present(const Frame& frame) {
 void HeadlessPlatform::WaitForInput(double deadline) {
   if (quit_) return;
   if (script_.empty()) {
-    clock_ = std::max(clock_, deadline);
+    // A screen with nothing due waits for ever; the scripted player loses
+    // patience instead.
+    clock_ = std::max(clock_, std::min(deadline, clock_ + kPatienceAfterScript + 1));
     if (quit_when_done_ && clock_ - last_action_ > kPatienceAfterScript) quit_ = true;
     return;
   }

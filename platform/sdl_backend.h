@@ -11,12 +11,21 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/sdl_platform.h"
 
 namespace kobi::sdl {
+
+// A rectangle of the screen, in screen pixels, both ends included.
+struct ScreenRegion {
+  int first_row = 0;
+  int last_row = kScreenHeight - 1;
+  int first_col = 0;
+  int last_col = kScreenWidth - 1;
+};
 
 // --- The process (sdl_signals.cpp) ---
 
@@ -25,7 +34,8 @@ namespace kobi::sdl {
 // takes them over), and a broken stderr no reason to die.
 void PrepareProcess();
 
-// SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process.
+// SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process, and
+// make WakeFd() readable, so that a wait on it ends at once.
 class QuitSignals {
  public:
   QuitSignals();
@@ -33,9 +43,12 @@ class QuitSignals {
   QuitSignals(const QuitSignals&) = delete;
   QuitSignals& operator=(const QuitSignals&) = delete;
   static bool Received();
+  int WakeFd() const { return wake_pipe_[0]; }
+  void Drain() const;
 
  private:
   std::array<struct sigaction, 3> previous_{};
+  int wake_pipe_[2] = {-1, -1};
 };
 
 // --- The X server beneath SDL (sdl_x11.cpp) ---
@@ -48,6 +61,17 @@ void WatchForLostDisplay(std::function<int()>* action);
 // The size the X server gives the window, which is not always SDL's idea of
 // it (fullscreen asked for with no window manager to grant it).
 bool RealWindowSize(SDL_Window* window, int& w, int& h);
+
+// The X connection under the window, to sleep on it directly: SDL's own
+// wait sleeps on through signals.
+struct X11Connection {
+  void* display = nullptr;
+  int fd = -1;
+  int (*events_queued)(void* display, int mode) = nullptr;  // Xlib's XEventsQueued
+};
+X11Connection X11ConnectionOf(SDL_Window* window);
+// Whether Xlib holds events it has read already (so the socket is quiet).
+bool X11EventsWaiting(const X11Connection& connection);
 
 class SdlPlatform final : public Platform {
  public:
@@ -73,6 +97,15 @@ class SdlPlatform final : public Platform {
   // --- sound ---
   void OpenSound();
   void CloseSoundWhenQuiet();
+  double SoundDeviceClosesAt() const;
+
+  // --- waiting ---
+  // When the platform itself has something to do next: look at the
+  // window's size, draw a held redraw, close the quiet sound device.
+  double NextDuty() const;
+  // Sleeps until events arrive, a signal, or `seconds` (may be infinite);
+  // handles what came, true when some of it was input.
+  bool SleepForEvents(double seconds);
 
   // --- input ---
   // Fetches new events from the system (at most once in kPumpInterval)
@@ -88,13 +121,13 @@ class SdlPlatform final : public Platform {
 
   // --- the picture ---
   PictureRect WindowPictureRect() const;
-  // Shows screen rows first_row..last_row again, or all of them when the
-  // palette, the window size or an expose asks for it.
-  void Redraw(int first_row = 0, int last_row = kScreenHeight - 1);
-  // Draws `pixels` (attributes in `palette`, the pointer when `with_pointer`)
-  // rows first_row..last_row into the window.
+  // Shows the regions of the screen again, or all of it when there are none
+  // or the palette, the window size or an expose asks for it.
+  void Redraw(std::span<const ScreenRegion> regions = {});
+  // Draws the regions of `pixels` (attributes in `palette`, the pointer when
+  // `with_pointer`) into the window and sends them.
   void DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette, bool with_pointer,
-                   int first_row, int last_row);
+                   std::span<const ScreenRegion> regions);
 
   // --- the window ---
   void ToggleFullscreen();
@@ -109,6 +142,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* window_;
   const bool real_display_;
   QuitSignals quit_signals_;
+  X11Connection x11_;
   std::function<int()> display_lost_action_;  // the program's
   std::function<int()> on_lost_display_;      // ours, around it
   bool display_gone_ = false;                 // nothing may be drawn any more
@@ -132,6 +166,12 @@ class SdlPlatform final : public Platform {
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
   bool redraw_needed_ = false;  // the window needs the whole picture again
+  // While the window's size keeps changing (its edge dragged), it is drawn
+  // at most once a display frame: each new size costs a new framebuffer.
+  double redraw_held_until_ = 0;
+  bool resizing_ = false;  // a new size came since the last redraw
+  static constexpr double kResizeRedrawPeriod = 1.0 / 60;
+  bool presented_ = false;                                                // the game has shown a picture
   std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);  // the page with the pointer
   std::array<uint8_t, 16> shown_palette_{};
   int shown_w_ = -1;

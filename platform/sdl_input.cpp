@@ -1,6 +1,10 @@
 // The keyboard, the mouse and the wait for input, from SDL's events.
+#include <poll.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/sdl_backend.h"
 
@@ -12,8 +16,8 @@ namespace {
 // as with a full keyboard buffer.
 constexpr size_t kMostPendingKeys = 256;
 
-// The longest single sleep. SDL sleeps on through a signal, so a quit
-// signal is seen within this time.
+// The longest single sleep where SDL's own wait is used: it sleeps on
+// through a signal, so a quit signal is seen within this time.
 constexpr int kLongestSleepMs = 200;
 
 // Fetching events costs a dozen system calls; a game loop that reads the
@@ -69,16 +73,48 @@ void SdlPlatform::WaitForInput(double deadline) {
   CloseSoundWhenQuiet();
   if (QuitRequested() || HandleQueuedEvents()) return;
   for (;;) {
-    double remaining = (size_check_at_ >= 0 ? std::min(deadline, size_check_at_) : deadline) - Clock();
-    int ms = remaining > 0
-                 ? static_cast<int>(std::clamp(std::ceil(remaining * 1000.0), 1.0, double{kLongestSleepMs}))
-                 : 0;
-    SDL_Event event;
-    bool input = SDL_WaitEventTimeout(&event, ms) != 0 && HandleEvent(event);  // pumps first
-    last_pump_ = std::chrono::steady_clock::now();
-    input = HandleQueuedEvents() || input;  // checks the window's size when due
+    const bool input = SleepForEvents(std::min(deadline, NextDuty()) - Clock());
     if (input || QuitRequested() || !(deadline - Clock() > 0)) return;
+    CloseSoundWhenQuiet();
   }
+}
+
+double SdlPlatform::NextDuty() const {
+  double due = std::numeric_limits<double>::infinity();
+  if (size_check_at_ >= 0) due = std::min(due, size_check_at_);
+  if (redraw_needed_ && presented_) due = std::min(due, redraw_held_until_);
+  if (audio_ != 0) due = std::min(due, SoundDeviceClosesAt());
+  return due;
+}
+
+bool SdlPlatform::SleepForEvents(double seconds) {
+  if (x11_.fd >= 0) {
+    // Straight on the X connection and the signals' pipe, so that a signal
+    // ends the sleep at once; first what SDL or Xlib have read already,
+    // which would not wake it.
+    SDL_PumpEvents();
+    last_pump_ = std::chrono::steady_clock::now();
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !X11EventsWaiting(x11_) && !QuitRequested()) {
+      pollfd fds[2] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0}};
+      const int ms = std::isinf(seconds)
+                         ? -1
+                         : static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, double{INT_MAX}));
+      ::poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
+      quit_signals_.Drain();
+      SDL_PumpEvents();
+      last_pump_ = std::chrono::steady_clock::now();
+    }
+    return HandleQueuedEvents();
+  }
+  // Elsewhere SDL's own wait, which sleeps on through a signal: the quit
+  // flag is looked at every so often.
+  const int ms = seconds > 0
+                     ? static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 1.0, double{kLongestSleepMs}))
+                     : 0;
+  SDL_Event event;
+  const bool input = SDL_WaitEventTimeout(&event, ms) != 0 && HandleEvent(event);  // pumps first
+  last_pump_ = std::chrono::steady_clock::now();
+  return HandleQueuedEvents() || input;
 }
 
 bool SdlPlatform::PumpEvents() {
@@ -99,7 +135,7 @@ bool SdlPlatform::HandleQueuedEvents() {
   }
   SettleKeypadKey();
   if (size_check_at_ >= 0 && Clock() >= size_check_at_) CheckWindowSize();
-  if (redraw_needed_) Redraw();
+  if (redraw_needed_ && presented_) Redraw();
   return input;
 }
 
@@ -146,10 +182,13 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
       return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          resizing_ = true;
+          redraw_needed_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_needed_ = true;
           break;

@@ -1,33 +1,98 @@
 // The game's picture in the window: only what changed is scaled and sent.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/sdl_backend.h"
 
 namespace kobi::sdl {
 
+namespace {
+
+// Changed rows closer than this are sent as one region.
+constexpr int kRegionGap = 4;
+
+void AddRegion(std::vector<ScreenRegion>& regions, int first_row, int last_row, int first_col, int last_col) {
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
+  first_col = std::max(first_col, 0);
+  last_col = std::min(last_col, kScreenWidth - 1);
+  if (first_row > last_row || first_col > last_col) return;
+  regions.push_back({first_row, last_row, first_col, last_col});
+}
+
+void AddPointer(std::vector<ScreenRegion>& regions, const PointerPicture& pointer) {
+  if (!pointer.shown) return;
+  const int top = pointer.y - pointer.hot_y, left = pointer.x - pointer.hot_x;
+  AddRegion(regions, top, top + 15, left, left + 15);
+}
+
+// Regions whose rows overlap or nearly touch become one.
+void MergeRegions(std::vector<ScreenRegion>& regions) {
+  std::sort(regions.begin(), regions.end(),
+            [](const ScreenRegion& a, const ScreenRegion& b) { return a.first_row < b.first_row; });
+  std::vector<ScreenRegion> merged;
+  for (const ScreenRegion& region : regions) {
+    if (!merged.empty() && region.first_row <= merged.back().last_row + kRegionGap) {
+      ScreenRegion& last = merged.back();
+      last.last_row = std::max(last.last_row, region.last_row);
+      last.first_col = std::min(last.first_col, region.first_col);
+      last.last_col = std::max(last.last_col, region.last_col);
+    } else {
+      merged.push_back(region);
+    }
+  }
+  regions = std::move(merged);
+}
+
+}  // namespace
+
 void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
-  // Only the rows that changed are copied, scaled and sent to the window:
-  // the title's pointer moves a pixel a frame.
-  int first_row = kScreenHeight, last_row = -1;
+  // Only what changed is copied, scaled and sent to the window, each
+  // changed region on its own: a click changes a cell and the counts on
+  // the top line, the title's pointer a small square.
+  std::vector<ScreenRegion> regions;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = frame.pixels + y * kScreenWidth;
     uint8_t* kept = page_.data() + y * kScreenWidth;
     if (std::memcmp(row, kept, kScreenWidth) == 0) continue;
-    std::memcpy(kept, row, kScreenWidth);
-    first_row = std::min(first_row, y);
-    last_row = std::max(last_row, y);
+    int first = 0, last = kScreenWidth - 1;
+    while (row[first] == kept[first]) ++first;
+    while (row[last] == kept[last]) --last;
+    std::memcpy(kept + first, row + first, static_cast<size_t>(last - first + 1));
+    if (!regions.empty() && regions.back().last_row == y - 1) {
+      ScreenRegion& band = regions.back();
+      band.last_row = y;
+      band.first_col = std::min(band.first_col, first);
+      band.last_col = std::max(band.last_col, last);
+    } else {
+      AddRegion(regions, y, y, first, last);
+    }
   }
   if (!SamePointer(frame.pointer, pointer_)) {
-    PointerRows(pointer_, first_row, last_row);
-    PointerRows(frame.pointer, first_row, last_row);
+    AddPointer(regions, pointer_);
+    AddPointer(regions, frame.pointer);
   }
   pointer_ = frame.pointer;
   if (frame.palette != palette_) redraw_needed_ = true;
   palette_ = frame.palette;
-  if (redraw_needed_ || last_row >= first_row) Redraw(first_row, last_row);
+  if (!presented_) {
+    presented_ = true;
+    redraw_needed_ = true;
+    Redraw();
+    // The game draws its own pointer; hiding the desktop's costs a round
+    // trip, which waits until the first picture is on its way.
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  if (redraw_needed_) {
+    Redraw();
+  } else if (!regions.empty()) {
+    MergeRegions(regions);
+    Redraw(regions);
+  }
 }
 
 PictureRect SdlPlatform::WindowPictureRect() const {
@@ -37,18 +102,31 @@ PictureRect SdlPlatform::WindowPictureRect() const {
   return LetterboxRect(w, h);
 }
 
-void SdlPlatform::Redraw(int first_row, int last_row) {
+void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
+  // Nothing is sent before the game has shown its first picture: an empty
+  // page would only delay it.
+  if (!presented_) return;
   // The pointer is the game's stand-in for the desktop's: it shows only
   // while that is over the window (always on a window no one can see).
   const bool pointer_visible = pointer_.shown && (pointer_inside_ || !real_display_);
-  DrawPicture(page_.data(), palette_, pointer_visible, first_row, last_row);
+  DrawPicture(page_.data(), palette_, pointer_visible, regions);
 }
 
 void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette,
-                              bool with_pointer, int first_row, int last_row) {
-  bool whole = redraw_needed_ || message_shown_;
+                              bool with_pointer, std::span<const ScreenRegion> regions) {
+  bool whole = redraw_needed_ || message_shown_ || regions.empty();
+  // While the window's size keeps changing, at most one redraw a frame:
+  // each new size costs SDL a new framebuffer. The last size is drawn when
+  // the frame is due (NextDuty wakes the wait for it).
+  const double now = Clock();
+  if (whole && resizing_ && now < redraw_held_until_) {
+    redraw_needed_ = true;
+    return;
+  }
   redraw_needed_ = false;
   message_shown_ = false;
+  if (resizing_) redraw_held_until_ = now + kResizeRedrawPeriod;
+  resizing_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
 
@@ -63,16 +141,8 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
   }
 
   whole = whole || palette != shown_palette_ || surface->w != shown_w_ || surface->h != shown_h_;
-  if (whole) {
-    first_row = 0;
-    last_row = kScreenHeight - 1;
-  }
-  first_row = std::max(first_row, 0);
-  last_row = std::min(last_row, kScreenHeight - 1);
-  if (last_row < first_row) return;
-  std::memcpy(composed_.data() + first_row * kScreenWidth, pixels + first_row * kScreenWidth,
-              static_cast<size_t>(last_row - first_row + 1) * kScreenWidth);
-  if (with_pointer) DrawPointer(pointer_, composed_.data(), first_row, last_row);
+  const ScreenRegion everything{0, kScreenHeight - 1, 0, kScreenWidth - 1};
+  if (whole) regions = std::span<const ScreenRegion>(&everything, 1);
   shown_palette_ = palette;
   shown_w_ = surface->w;
   shown_h_ = surface->h;
@@ -84,19 +154,37 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
                             static_cast<Uint8>(rgb));
   }
   uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
+  const PictureRect picture = LetterboxRect(target->w, target->h);
 
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  const RowSpan rows = scaler_.Scale(composed_.data(), colours, black, static_cast<uint32_t*>(target->pixels),
-                                     target->w, target->h, target->pitch / 4, first_row, last_row);
+  std::vector<SDL_Rect> sent;
+  for (const ScreenRegion& region : regions) {
+    const size_t offset = static_cast<size_t>(region.first_row) * kScreenWidth;
+    std::memcpy(composed_.data() + offset, pixels + offset,
+                static_cast<size_t>(region.last_row - region.first_row + 1) * kScreenWidth);
+    if (with_pointer) DrawPointer(pointer_, composed_.data(), region.first_row, region.last_row);
+    const RowSpan rows =
+        scaler_.Scale(composed_.data(), colours, black, static_cast<uint32_t*>(target->pixels), target->w,
+                      target->h, target->pitch / 4, region.first_row, region.last_row);
+    if (rows.count <= 0) continue;
+    // The window columns that show the region's screen columns, with a
+    // column to spare on each side for the rounding.
+    const int left = whole ? 0 : std::max(0, picture.x + region.first_col * picture.w / kScreenWidth - 1);
+    const int right =
+        whole
+            ? target->w
+            : std::min(target->w,
+                       picture.x + ((region.last_col + 1) * picture.w + kScreenWidth - 1) / kScreenWidth + 1);
+    sent.push_back({left, rows.first, right - left, rows.count});
+  }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (target != surface) {
+    for (SDL_Rect& rect : sent) SDL_BlitSurface(staging_, &rect, surface, &rect);
+  }
   if (whole) {
-    if (target != surface) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(window_);
-  } else if (rows.count > 0) {
-    SDL_Rect changed{0, rows.first, surface->w, rows.count};
-    if (target != surface) SDL_BlitSurface(staging_, &changed, surface, &changed);
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  } else if (!sent.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   }
 }
-
 }  // namespace kobi::sdl

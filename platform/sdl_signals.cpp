@@ -1,5 +1,6 @@
 // What the process needs from its surroundings before and while the window
 // is open: standard file descriptors and quit signals.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,11 +13,21 @@ namespace kobi::sdl {
 
 namespace {
 
-// Signal handlers may touch nothing but a flag of this type; set by SIGINT,
-// SIGTERM and SIGHUP, read by QuitSignals::Received.
+// Signal handlers may touch nothing but a flag of this type and a file
+// descriptor; set by SIGINT, SIGTERM and SIGHUP, read by
+// QuitSignals::Received. The byte written to the pipe wakes a wait.
 volatile sig_atomic_t quit_signal_received = 0;
+volatile sig_atomic_t wake_pipe_write_end = -1;
 
-void OnQuitSignal(int) { quit_signal_received = 1; }
+void OnQuitSignal(int) {
+  const int saved_errno = errno;
+  quit_signal_received = 1;
+  if (wake_pipe_write_end >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake_pipe_write_end, &byte, 1);
+  }
+  errno = saved_errno;
+}
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -36,6 +47,11 @@ void PrepareProcess() {
 
 QuitSignals::QuitSignals() {
   quit_signal_received = 0;
+  if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_pipe_write_end = wake_pipe_[1];
+  } else {
+    wake_pipe_[0] = wake_pipe_[1] = -1;
+  }
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
@@ -45,6 +61,15 @@ QuitSignals::QuitSignals() {
 
 QuitSignals::~QuitSignals() {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous_[i], nullptr);
+  wake_pipe_write_end = -1;
+  for (int fd : wake_pipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+void QuitSignals::Drain() const {
+  char bytes[64];
+  while (wake_pipe_[0] >= 0 && ::read(wake_pipe_[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 bool QuitSignals::Received() { return quit_signal_received != 0; }

@@ -68,8 +68,10 @@ void SdlPlatform::OpenSound() {
   std::fprintf(stderr, "KOBI: no sound device (%s); the game plays silently\n", failure.c_str());
 }
 
+double SdlPlatform::SoundDeviceClosesAt() const { return sound_ends_ + kQuietBeforeClosing; }
+
 void SdlPlatform::CloseSoundWhenQuiet() {
-  if (audio_ == 0 || Clock() < sound_ends_ + kQuietBeforeClosing) return;
+  if (audio_ == 0 || Clock() < SoundDeviceClosesAt()) return;
   SDL_CloseAudioDevice(audio_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audio_ = 0;

@@ -58,15 +58,16 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display)
       real_display_(real_display),
       clock_at_start_(LocalSecondsSinceMidnight()),
       steady_start_(std::chrono::steady_clock::now()) {
-  SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
   SDL_StartTextInput();
   pointer_inside_ = SDL_GetMouseFocus() == window_;
   on_lost_display_ = [this] {
     display_gone_ = true;
     return display_lost_action_ ? display_lost_action_() : 1;
   };
-  if (real_display_) WatchForLostDisplay(&on_lost_display_);
-  Redraw();
+  if (real_display_) {
+    WatchForLostDisplay(&on_lost_display_);
+    x11_ = X11ConnectionOf(window_);
+  }
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -116,7 +117,8 @@ void SdlPlatform::ShowMessageInWindow(const std::string& title, const std::strin
 
   auto draw = [&] {
     redraw_needed_ = true;
-    DrawPicture(box.PagePixels(0), box.Palette(), false, 0, kScreenHeight - 1);
+    resizing_ = false;
+    DrawPicture(box.PagePixels(0), box.Palette(), false, {});
     message_shown_ = true;
   };
   draw();

@@ -58,4 +58,20 @@ bool RealWindowSize(SDL_Window* window, int& w, int& h) {
   return true;
 }
 
+X11Connection X11ConnectionOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  auto* number = XlibFunction<decltype(XConnectionNumber)>("XConnectionNumber");
+  auto* queued = XlibFunction<decltype(XEventsQueued)>("XEventsQueued");
+  if (number == nullptr || queued == nullptr) return {};
+  return {info.info.x11.display, number(info.info.x11.display),
+          reinterpret_cast<int (*)(void*, int)>(queued)};
+}
+
+bool X11EventsWaiting(const X11Connection& connection) {
+  return connection.events_queued != nullptr &&
+         connection.events_queued(connection.display, QueuedAlready) > 0;
+}
+
 }  // namespace kobi::sdl

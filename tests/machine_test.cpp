@@ -25,16 +25,21 @@ TEST(MachineTest, PresentsOnlyChangesAndAtMostOnceAFrame) {
   CountingPlatform platform(quick);
   Display display;
   Machine machine(platform, display);
+  platform.Type("uvwxyz");  // each wakes one sleep; nothing changes on the screen
   machine.Idle();
   const int first = platform.presents();
   EXPECT_EQ(first, 1);
 
-  for (int i = 0; i < 5; ++i) machine.Idle();  // nothing changed
+  for (int i = 0; i < 5; ++i) machine.Idle();
   EXPECT_EQ(platform.presents(), first);
+
+  platform.Wait(0.1).Key('t');  // a frame has passed since the last present
+  machine.Idle();
 
   // Changes in quick succession: the first shows at once, the others
   // together when the next frame is due.
   platform.Type("abc");
+  platform.Wait(0.1).Key('e');  // ends the last sleep
   for (int i = 0; i < 3; ++i) {
     display.FillBox(0, 0, 9, 9, i + 1);
     machine.Idle();
@@ -67,7 +72,7 @@ TEST(MachineTest, AMenuWithNothingDueSleepsLong) {
   while (!PollKey(machine)) {
   }
   EXPECT_GE(platform.Clock() - start, 10.0);
-  EXPECT_LE(platform.waits, 10.0 / Machine::kLongestSleep + 3);
+  EXPECT_LE(platform.waits, 2) << "the menu woke with nothing to do";
 }
 
 }  // namespace

@@ -292,7 +292,61 @@ def scenario_pointer(suite):
     note("the game's pointer hides while the desktop's is outside (%d pixels) and returns" % len(changed))
 
 
+def window_mismatches(game, shot):
+    """Screen pixels whose 3 x 3 neighbourhood is of one colour but whose
+    middle the window shows in another: what the window really shows against
+    the game's own copy of the page (the pointer kept outside the window)."""
+    pixels = game.window_pixels()
+    rx, ry, rw, rh = game.picture_rect()
+    wrong = []
+    for sy in range(1, 349, 2):
+        for sx in range(1, 639, 2):
+            index = shot.at(sx, sy)
+            if any(shot.at(sx + dx, sy + dy) != index for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                continue
+            wx, wy = int(rx + (sx + 0.5) * rw / 640), int(ry + (sy + 0.5) * rh / 350)
+            if pixels[wy][wx] != tuple(shot.palette[index]):
+                wrong.append((sx, sy))
+    return wrong
+
+
+def scenario_window_shows_page(suite):
+    """What the window shows after many small changes, each region sent on
+    its own, and after a storm of new sizes, is the game's page."""
+    game = suite.start("window", quiet_settings)
+    game.xdotool("mousemove", "0", "0")  # the game's own pointer hides
+    to_menu(game)
+    game.keys("Down", "Return")  # a medium game: 16 x 16
+    time.sleep(0.5)
+    for keys in (["Tab"], ["Right"] * 5 + ["Tab", "Tab"], ["Down"] * 15 + ["Tab"], ["Right"] * 9 + ["Tab"]):
+        game.keys(*keys)  # flags and marks far apart, with the count on the top line
+        time.sleep(0.05)
+    time.sleep(0.2)
+    shot = game.shot()
+    wrong = window_mismatches(game, shot)
+    if wrong:
+        fail("the window differs from the game's page at %d screen pixels, e.g. %r" % (len(wrong), wrong[:5]), shot)
+    note("after marks all over the board the window shows the game's page exactly")
+
+    sizes = [(700 + 13 * i, 500 + 7 * (i % 9)) for i in range(30)] + [(1000, 560)]
+    for w, h in sizes:
+        game.xdotool("windowsize", str(game.window), str(w), str(h))
+    game.resize(*sizes[-1])
+    time.sleep(0.3)
+    if game.window_size() != sizes[-1]:
+        fail("the window is %r after the storm of sizes, not %r" % (game.window_size(), sizes[-1]))
+    shot = game.shot()
+    wrong = window_mismatches(game, shot)
+    if wrong:
+        fail("after %d new sizes the window differs from the page at %d pixels, e.g. %r"
+             % (len(sizes), len(wrong), wrong[:5]), shot)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc after the storm of sizes")
+    note("after a storm of %d sizes the last one, %dx%d, shows the whole page" % ((len(sizes),) + sizes[-1]))
+
+
 HOST_SCENARIOS = {
+    "window-shows-page": scenario_window_shows_page,
     "lost-display": scenario_lost_display,
     "message-exits": scenario_ways_out_of_a_message,
     "stdio": scenario_stdio,
