@@ -45,6 +45,17 @@ TARGETS = {
 
 WINDOW_PARK = (950, 710)  # the pointer rests in a corner of the 960 x 720 window
 EASY_CELL_8_8 = (240 + 16 * 8 + 8, 95 + 16 * 8 + 8)  # middle of the easy board's last cell, screen pixels
+# The middles of the hard board's first and last cells: its origin is (48, 31).
+HARD_CELL_1_1 = (48 + 16 + 8, 31 + 16 + 8)
+HARD_CELL_32_16 = (48 + 16 * 32 + 8, 31 + 16 * 16 + 8)
+RESIZES_PER_SECOND = 60
+# How close to the bare SDL2 window the game should come.
+FLOOR = {"frame_ratio": 1.1, "click_ratio": 1.5, "resize_cpu": 15.0, "menu_wakes": 1.0, "title_cpu": 1.0,
+         "peak_ratio": 1.2}
+
+sys.path.insert(0, str(REPO / "tests" / "e2e"))
+sys.dont_write_bytecode = True
+from kobi_session import XConnection  # noqa: E402 - the raw X requests the tests use
 
 
 def log(text):
@@ -178,6 +189,50 @@ def cpu_percent(pid, seconds):
     return 100 * (end_ticks - start_ticks) / elapsed, 100 * (end_ns - start_ns) / elapsed
 
 
+def wake_ups(pid):
+    """Times the process has been scheduled in, from its context switches."""
+    count = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                count += int(line.split()[1])
+    return count
+
+
+def wake_ups_per_second(pid, seconds):
+    start, started = wake_ups(pid), time.monotonic()
+    time.sleep(seconds)
+    return (wake_ups(pid) - start) / (time.monotonic() - started)
+
+
+def resize_storm_cpu(display_number, window, pid, seconds):
+    """Processor time while the window's size changes 60 times a second, as
+    when its edge is dragged (ConfigureWindow straight to the X server: there
+    is no window manager), and the time its last size took to be drawn."""
+    window = int(window, 0)
+    start_ticks, start_ns = cpu_seconds(pid)
+    started = time.monotonic()
+    with XConnection(display_number) as x:
+        step = 0
+        while time.monotonic() - started < seconds:
+            w, h = 900 + 7 * (step % 15), 680 + 5 * (step % 9)
+            x.request(__import__("struct").pack("<BxHIHxxII", 12, 5, window, 0x4 | 0x8, w, h))
+            x.sync()
+            step += 1
+            time.sleep(max(0.0, started + step / RESIZES_PER_SECOND - time.monotonic()))
+        x.request(__import__("struct").pack("<BxHIHxxII", 12, 5, window, 0x4 | 0x8, 960, 720))
+        x.sync()
+    end_ticks, end_ns = cpu_seconds(pid)
+    elapsed = time.monotonic() - started
+    time.sleep(0.5)
+    return 100 * (end_ticks - start_ticks) / elapsed, 100 * (end_ns - start_ns) / elapsed
+
+
+def p95(values):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))] if ordered else float("nan")
+
+
 def memory(pid):
     facts = {}
     with open("/proc/%d/status" % pid) as f:
@@ -256,12 +311,14 @@ def measure_kobi(tools, prefix, env, samples, seconds, profile):
         xdotool(env, "key", "a")
         time.sleep(1)
         result["menu_cpu"], result["menu_cpu_ns"] = cpu_percent(game.pid, seconds)
+        result["menu_wakes"] = wake_ups_per_second(game.pid, seconds)
         if profile.get("menu_cpu"):
             result["menu_profile"] = perf_profile(game.pid, seconds)
         result["menu_key"] = probe(tools, env, game.window, samples, "key", "Down,Up", *map(str, WINDOW_PARK))
         xdotool(env, "key", "Return")  # the easy game
         time.sleep(1)
         result["game_cpu"], result["game_cpu_ns"] = cpu_percent(game.pid, seconds)
+        result["game_wakes"] = wake_ups_per_second(game.pid, seconds)
         if profile.get("game_cpu"):
             result["game_profile"] = perf_profile(game.pid, seconds)
         result["game_key"] = probe(tools, env, game.window, samples, "key", "Tab", *map(str, WINDOW_PARK))
@@ -269,6 +326,30 @@ def measure_kobi(tools, prefix, env, samples, seconds, profile):
         result.update(memory(game.pid))
         if profile.get("peak_mb"):
             result["mappings"] = top_mappings(game.pid)
+        xdotool(env, "key", "Escape")
+        result["exit_status"] = game.wait(10)
+    finally:
+        game.stop()
+    return result
+
+
+def measure_kobi_hard_game(tools, prefix, env, samples, seconds):
+    """The hard game's first and last cells right-clicked (the mark and the
+    count on the top line change), and a storm of new window sizes."""
+    game = Watched(tools, [str(prefix / "bin" / "kobi")], env)
+    result = {}
+    try:
+        xdotool(env, "mousemove", "--window", game.window, *map(str, WINDOW_PARK))
+        xdotool(env, "windowfocus", "--sync", game.window)
+        xdotool(env, "key", "a")
+        time.sleep(1)
+        xdotool(env, "key", "Down", "Down", "Return")
+        time.sleep(1)
+        result["click_top"] = probe(tools, env, game.window, samples, "click", "3", *window_point(*HARD_CELL_1_1))
+        result["click_bottom"] = probe(tools, env, game.window, samples, "click", "3",
+                                       *window_point(*HARD_CELL_32_16))
+        result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), game.window,
+                                                                         game.pid, seconds)
         xdotool(env, "key", "Escape")
         result["exit_status"] = game.wait(10)
     finally:
@@ -291,9 +372,12 @@ def measure_reference(tools, program, env, samples, seconds):
         xdotool(env, "mousemove", "--window", watched.window, *map(str, WINDOW_PARK))
         time.sleep(1)
         result["idle_cpu"], result["idle_cpu_ns"] = cpu_percent(watched.pid, seconds)
+        result["idle_wakes"] = wake_ups_per_second(watched.pid, seconds)
         result["key"] = probe(tools, env, watched.window, samples, "key", "space", *map(str, WINDOW_PARK))
         result["click"] = probe(tools, env, watched.window, samples, "click", "1", "480", "360")
         result.update(memory(watched.pid))
+        result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), watched.window,
+                                                                         watched.pid, seconds)
     finally:
         watched.stop()
     return result
@@ -421,6 +505,53 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     add("| Processor, animated title | %.2f %% | ≤ 2 %% of a core | %s |" % (k_title, met(outcome["title_cpu"])))
     add("| Input to pixel (slowest of the three probes) | %.2f ms | no slower than 4.4 ms | %s |"
         % (worst_latency, met(outcome["latency_ms"])))
+    add("")
+
+    add("## At the floor of a bare SDL2 window")
+    add("")
+    add("The same figures of the bare SDL2 window (`ref_sdl.c`) are the floor: what any program on SDL's "
+        "framebuffer path costs on this machine.")
+    add("")
+    add("| Goal | KOBI | bare SDL2 window | Goal | |")
+    add("|---|---|---|---|---|")
+    k_frame = spread([r["frame_ms"] for r in kobi])[0]
+    s_frame = spread([r["frame_ms"] for r in sdl])[0]
+    add("| Exec to first real frame, ms | %s | %s | within %.1f× | %s |" % (
+        with_range([r["frame_ms"] for r in kobi]), with_range([r["frame_ms"] for r in sdl]), FLOOR["frame_ratio"],
+        met(k_frame <= FLOOR["frame_ratio"] * s_frame)))
+    s_clicks = [v for r in sdl for v in r["click"]["all_ms"]]
+    for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell"),
+                        ("game_click", "easy game, last cell")):
+        if not all(name in r for r in kobi):
+            continue
+        k_clicks = [v for r in kobi for v in r[name]["all_ms"]]
+        ok = (statistics.median(k_clicks) <= FLOOR["click_ratio"] * statistics.median(s_clicks)
+              and p95(k_clicks) <= FLOOR["click_ratio"] * p95(s_clicks))
+        add("| Right click to pixel (%s), median / p95 ms | %.2f / %.2f | %.2f / %.2f | within %.1f× | %s |" % (
+            label, statistics.median(k_clicks), p95(k_clicks), statistics.median(s_clicks), p95(s_clicks),
+            FLOOR["click_ratio"], met(ok)))
+    if all("resize_cpu" in r for r in kobi):
+        k_resize = spread([r["resize_cpu"] for r in kobi])[0]
+        add("| Processor during a resize storm (%d sizes a second), %% of a core | %s | %s | < %.0f %% | %s |" % (
+            RESIZES_PER_SECOND, with_range([r["resize_cpu"] for r in kobi]),
+            with_range([r["resize_cpu"] for r in sdl]), FLOOR["resize_cpu"], met(k_resize < FLOOR["resize_cpu"])))
+    k_wakes = spread([r["menu_wakes"] for r in kobi])[0]
+    add("| Wake-ups a second, static menu | %s | %s (waiting) | ≤ %.0f | %s |" % (
+        with_range([r["menu_wakes"] for r in kobi]), with_range([r["idle_wakes"] for r in sdl]), FLOOR["menu_wakes"],
+        met(k_wakes <= FLOOR["menu_wakes"])))
+    add("| Wake-ups a second, a game with its clock ticking | %s | — | about 1 | |"
+        % with_range([r["game_wakes"] for r in kobi]))
+    add("| Processor on the animated title, %% of a core | %s | — | ≤ %.0f %% | %s |" % (
+        with_range([r["title_cpu"] for r in kobi], 2), FLOOR["title_cpu"], met(k_title <= FLOOR["title_cpu"])))
+    s_peak = spread([r["peak_mb"] for r in sdl])[0]
+    add("| Peak memory (VmHWM), MB | %s | %s | within %.1f× | %s |" % (
+        with_range([r["peak_mb"] for r in kobi]), with_range([r["peak_mb"] for r in sdl]), FLOOR["peak_ratio"],
+        met(k_peak <= FLOOR["peak_ratio"] * s_peak)))
+    add("")
+    add("Wake-ups are the process's context switches (`/proc/<pid>/status`) over the waiting time; every "
+        "reply the program waits for from the X server counts as one. The resize storm sends ConfigureWindow "
+        "straight to the X server (there is no window manager) %d times a second for the waiting time."
+        % RESIZES_PER_SECOND)
     add("")
 
     add("## KOBI beside the reference programs")
@@ -616,6 +747,7 @@ def main():
         for run_number in range(1, args.runs + 1):
             log("Run %d of %d" % (run_number, args.runs))
             kobi.append(measure_kobi(tools, prefix, env, args.samples, args.seconds, profile))
+            kobi[-1].update(measure_kobi_hard_game(tools, prefix, env, args.samples, args.seconds))
             direct.append(measure_kobi_without_launcher(tools, prefix, env, data_home / "kobi"))
             sdl.append(measure_reference(tools, "ref_sdl", env, args.samples, args.seconds))
             xlib.append(measure_reference(tools, "ref_xlib", env, args.samples, args.seconds))
