@@ -121,6 +121,7 @@ class SdlPlatform final : public Platform {
 
   // --- the picture ---
   PictureRect WindowPictureRect() const;
+  bool PointerVisible() const;
   // Shows the regions of the screen again, or all of it when there are none
   // or the palette, the window size or an expose asks for it.
   void Redraw(std::span<const ScreenRegion> regions = {});

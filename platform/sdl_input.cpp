@@ -92,9 +92,8 @@ bool SdlPlatform::SleepForEvents(double seconds) {
     // Straight on the X connection and the signals' pipe, so that a signal
     // ends the sleep at once; first what SDL or Xlib have read already,
     // which would not wake it.
-    SDL_PumpEvents();
-    last_pump_ = std::chrono::steady_clock::now();
-    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !X11EventsWaiting(x11_) && !QuitRequested()) {
+    if (PumpEvents()) return true;
+    if (!X11EventsWaiting(x11_) && !QuitRequested()) {
       pollfd fds[2] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0}};
       const int ms = std::isinf(seconds)
                          ? -1

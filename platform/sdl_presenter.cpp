@@ -71,7 +71,9 @@ void SdlPlatform::Present(const Frame& frame) {
       AddRegion(regions, y, y, first, last);
     }
   }
-  if (!SamePointer(frame.pointer, pointer_)) {
+  // A pointer that is not drawn (the desktop's is outside the window)
+  // changes nothing in the window when it moves.
+  if (!SamePointer(frame.pointer, pointer_) && PointerVisible()) {
     AddPointer(regions, pointer_);
     AddPointer(regions, frame.pointer);
   }
@@ -106,10 +108,13 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
   // Nothing is sent before the game has shown its first picture: an empty
   // page would only delay it.
   if (!presented_) return;
+  DrawPicture(page_.data(), palette_, pointer_.shown && PointerVisible(), regions);
+}
+
+bool SdlPlatform::PointerVisible() const {
   // The pointer is the game's stand-in for the desktop's: it shows only
   // while that is over the window (always on a window no one can see).
-  const bool pointer_visible = pointer_.shown && (pointer_inside_ || !real_display_);
-  DrawPicture(page_.data(), palette_, pointer_visible, regions);
+  return pointer_inside_ || !real_display_;
 }
 
 void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette,
