@@ -5,7 +5,8 @@
 # must still set up the player's data directory before the game gives up.
 #
 # cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DICON_SIZES=... -DBINDIR=...
-#       -DLIBEXECDIR=... -DDATADIR=... -DMANDIR=... -DDOCDIR=... -P check_install.cmake
+#       -DLIBEXECDIR=... -DDATADIR=... -DDATA_SUBDIR=... -DMANDIR=... -DDOCDIR=...
+#       -P check_install.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -26,10 +27,10 @@ set(desktop_file "${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop")
 set(expected
   "${launcher}"
   "${PREFIX}/${LIBEXECDIR}/kobi/kobi"
-  "${PREFIX}/${DATADIR}/kobi/kobi4.dat"
-  "${PREFIX}/${DATADIR}/kobi/cat7.kbi"
-  "${PREFIX}/${DATADIR}/kobi/tail11.kbi"
-  "${PREFIX}/${DATADIR}/kobi/tail22.kbi"
+  "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/kobi4.dat"
+  "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/cat7.kbi"
+  "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/tail11.kbi"
+  "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/tail22.kbi"
   "${desktop_file}"
   "${PREFIX}/${DATADIR}/metainfo/${APP_ID}.metainfo.xml"
   "${PREFIX}/${MANDIR}/man6/kobi.6"

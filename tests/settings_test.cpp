@@ -419,25 +419,31 @@ class LauncherTest : public ::testing::Test {
   void SetUp() override {
     prefix_ = root_.path() / "my prefix";
     home_ = root_.path() / "home dir";
-    fs::create_directories(prefix_ / "bin");
-    fs::create_directories(prefix_ / "libexec" / "kobi");
-    fs::create_directories(prefix_ / "share" / "kobi");
     fs::create_directories(home_);
+    Install(prefix_, "bin", "share/kobi");
+  }
+
+  // The launcher in `bindir` of `prefix`, the game, and the shipped files in
+  // `data_subdir`, as cmake --install lays them out.
+  static void Install(const fs::path& prefix, const std::string& bindir, const std::string& data_subdir) {
+    fs::create_directories(prefix / bindir);
+    fs::create_directories(prefix / "libexec" / "kobi");
+    fs::create_directories(prefix / data_subdir);
 
     std::string script = ReadBytes(fs::path(KOBI_DATA_DIR) / ".." / "tools" / "kobi-launcher.in");
-    const std::pair<std::string, std::string> dirs[] = {{"@CMAKE_INSTALL_BINDIR@", "bin"},
+    const std::pair<std::string, std::string> dirs[] = {{"@CMAKE_INSTALL_BINDIR@", bindir},
                                                         {"@CMAKE_INSTALL_LIBEXECDIR@", "libexec"},
-                                                        {"@CMAKE_INSTALL_DATADIR@", "share"}};
+                                                        {"@CMAKE_INSTALL_DATADIR@", "share"},
+                                                        {"@PROJECT_VERSION@", "9.8"}};
     for (const auto& [name, value] : dirs) {
       for (size_t at; (at = script.find(name)) != std::string::npos;) script.replace(at, name.size(), value);
     }
     ASSERT_FALSE(std::regex_search(script, std::regex("@[A-Z_]+@")))
         << "a placeholder the test does not know";
-    WriteExecutable(prefix_ / "bin" / "kobi", script);
-    WriteExecutable(prefix_ / "libexec" / "kobi" / "kobi", "#!/bin/sh\npwd -P\n");
-    WriteBytes(prefix_ / "share" / "kobi" / kSettingsFileName,
-               ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName));
-    WriteBytes(prefix_ / "share" / "kobi" / "cat7.kbi", "picture");
+    WriteExecutable(prefix / bindir / "kobi", script);
+    WriteExecutable(prefix / "libexec" / "kobi" / "kobi", "#!/bin/sh\npwd -P\n");
+    WriteBytes(prefix / data_subdir / kSettingsFileName, ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName));
+    WriteBytes(prefix / data_subdir / "cat7.kbi", "picture");
   }
 
   static void WriteExecutable(const fs::path& file, const std::string& text) {
@@ -449,11 +455,11 @@ class LauncherTest : public ::testing::Test {
 
   // Runs `launcher` from the test's root directory with HOME set and
   // XDG_DATA_HOME as given (unset when empty).
-  Run Launch(const fs::path& launcher, const std::string& xdg_data_home = "") {
+  Run Launch(const fs::path& launcher, const std::string& xdg_data_home = "", const std::string& arguments = "") {
     const fs::path out = root_.path() / "out", err = root_.path() / "err";
     std::string command = "cd " + Quoted(root_.path()) + " && env -u XDG_DATA_HOME HOME=" + Quoted(home_);
     if (!xdg_data_home.empty()) command += " XDG_DATA_HOME=" + Quoted(xdg_data_home);
-    command += " " + Quoted(launcher) + " >" + Quoted(out) + " 2>" + Quoted(err);
+    command += " " + Quoted(launcher) + " " + arguments + " >" + Quoted(out) + " 2>" + Quoted(err);
     const int status = std::system(command.c_str());
     Run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -506,6 +512,31 @@ TEST_F(LauncherTest, HonoursOnlyAnAbsoluteXdgDataHome) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, fs::canonical(home_ / ".local" / "share" / "kobi").string() + "\n");
   EXPECT_FALSE(fs::exists(root_.path() / "relative data"));
+}
+
+// Debian's layout: the launcher in /usr/games, the shipped files in
+// /usr/share/games/kobi.
+TEST_F(LauncherTest, FindsTheShippedFilesInTheGamesDataDirectory) {
+  const fs::path usr = root_.path() / "usr";
+  Install(usr, "games", "share/games/kobi");
+  const Run run = Launch(usr / "games" / "kobi");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path data = home_ / ".local" / "share" / "kobi";
+  EXPECT_EQ(run.out, fs::canonical(data).string() + "\n");
+  EXPECT_EQ(Entries(data), (std::set<std::string>{kSettingsFileName, "cat7.kbi"}));
+  EXPECT_EQ(ReadBytes(data / "cat7.kbi"), "picture");
+}
+
+TEST_F(LauncherTest, AnswersVersionAndHelpWithoutStartingTheGame) {
+  struct Case {
+    std::string option, first_line;
+  };
+  for (const Case& c : {Case{"--version", "kobi 9.8"}, Case{"--help", "Usage: kobi [--help | --version]"}}) {
+    const Run run = Launch(prefix_ / "bin" / "kobi", "", c.option);
+    EXPECT_EQ(run.status, 0) << c.option << ": " << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first_line) << c.option;
+    EXPECT_FALSE(fs::exists(home_ / ".local")) << c.option << " made the data directory";
+  }
 }
 
 TEST_F(LauncherTest, SaysSoWhenTheDataDirectoryCannotBeMade) {
