@@ -125,9 +125,9 @@ class SdlPlatform final : public Platform {
   // Shows the regions of the screen again, or all of it when there are none
   // or the palette, the window size or an expose asks for it.
   void Redraw(std::span<const ScreenRegion> regions = {});
-  // Draws the regions of `pixels` (attributes in `palette`, the pointer when
-  // `with_pointer`) into the window and sends them.
-  void DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette, bool with_pointer,
+  // Draws the regions of `pixels` (attributes in `palette`) into the window
+  // and sends them.
+  void DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette,
                    std::span<const ScreenRegion> regions);
 
   // --- the window ---
@@ -168,12 +168,12 @@ class SdlPlatform final : public Platform {
   PointerPicture pointer_;
   bool redraw_needed_ = false;  // the window needs the whole picture again
   // While the window's size keeps changing (its edge dragged), it is drawn
-  // at most once a display frame: each new size costs a new framebuffer.
+  // at most 20 times a second: each new size costs a new framebuffer, and a
+  // drag brings a new size every display frame.
   double redraw_held_until_ = 0;
   bool resizing_ = false;  // a new size came since the last redraw
-  static constexpr double kResizeRedrawPeriod = 1.0 / 60;
-  bool presented_ = false;                                                // the game has shown a picture
-  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);  // the page with the pointer
+  static constexpr double kResizeRedrawPeriod = 0.05;
+  bool presented_ = false;  // the game has shown a picture
   std::array<uint8_t, 16> shown_palette_{};
   int shown_w_ = -1;
   int shown_h_ = -1;

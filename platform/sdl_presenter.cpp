@@ -108,7 +108,27 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
   // Nothing is sent before the game has shown its first picture: an empty
   // page would only delay it.
   if (!presented_) return;
-  DrawPicture(page_.data(), palette_, pointer_.shown && PointerVisible(), regions);
+  if (!pointer_.shown || !PointerVisible()) {
+    DrawPicture(page_.data(), palette_, regions);
+    return;
+  }
+  // The pointer goes into the page itself for the moment of drawing (a
+  // second page for it would cost as much memory as the page), and what it
+  // covered comes back at once.
+  std::array<uint8_t, 16 * 16> covered{};
+  const int left = pointer_.x - pointer_.hot_x, top = pointer_.y - pointer_.hot_y;
+  auto each_pixel = [&](auto&& visit) {
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < 16; ++col) {
+        const int x = left + col, y = top + row;
+        if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+          visit(covered[static_cast<size_t>(row * 16 + col)], page_[static_cast<size_t>(y * kScreenWidth + x)]);
+      }
+  };
+  each_pixel([](uint8_t& kept, uint8_t page) { kept = page; });
+  DrawPointer(pointer_, page_.data());
+  DrawPicture(page_.data(), palette_, regions);
+  each_pixel([](uint8_t kept, uint8_t& page) { page = kept; });
 }
 
 bool SdlPlatform::PointerVisible() const {
@@ -118,11 +138,11 @@ bool SdlPlatform::PointerVisible() const {
 }
 
 void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 16>& palette,
-                              bool with_pointer, std::span<const ScreenRegion> regions) {
+                              std::span<const ScreenRegion> regions) {
   bool whole = redraw_needed_ || message_shown_ || regions.empty();
-  // While the window's size keeps changing, at most one redraw a frame:
-  // each new size costs SDL a new framebuffer. The last size is drawn when
-  // the frame is due (NextDuty wakes the wait for it).
+  // While the window's size keeps changing, a redraw now and then only:
+  // each new size costs SDL a new framebuffer. The last size is drawn once
+  // its time comes (NextDuty wakes the wait for it).
   const double now = Clock();
   if (whole && resizing_ && now < redraw_held_until_) {
     redraw_needed_ = true;
@@ -164,12 +184,8 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   std::vector<SDL_Rect> sent;
   for (const ScreenRegion& region : regions) {
-    const size_t offset = static_cast<size_t>(region.first_row) * kScreenWidth;
-    std::memcpy(composed_.data() + offset, pixels + offset,
-                static_cast<size_t>(region.last_row - region.first_row + 1) * kScreenWidth);
-    if (with_pointer) DrawPointer(pointer_, composed_.data(), region.first_row, region.last_row);
     const RowSpan rows =
-        scaler_.Scale(composed_.data(), colours, black, static_cast<uint32_t*>(target->pixels), target->w,
+        scaler_.Scale(pixels, colours, black, static_cast<uint32_t*>(target->pixels), target->w,
                       target->h, target->pitch / 4, region.first_row, region.last_row);
     if (rows.count <= 0) continue;
     // The window columns that show the region's screen columns, with a

@@ -118,7 +118,7 @@ void SdlPlatform::ShowMessageInWindow(const std::string& title, const std::strin
   auto draw = [&] {
     redraw_needed_ = true;
     resizing_ = false;
-    DrawPicture(box.PagePixels(0), box.Palette(), false, {});
+    DrawPicture(box.PagePixels(0), box.Palette(), {});
     message_shown_ = true;
   };
   draw();
