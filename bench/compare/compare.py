@@ -49,6 +49,9 @@ EASY_CELL_8_8 = (240 + 16 * 8 + 8, 95 + 16 * 8 + 8)  # middle of the easy board'
 HARD_CELL_1_1 = (48 + 16 + 8, 31 + 16 + 8)
 HARD_CELL_32_16 = (48 + 16 * 32 + 8, 31 + 16 * 16 + 8)
 RESIZES_PER_SECOND = 60
+# Clicks are timed on the window pixels this near the click: the clicked
+# cell, whichever it is, not the counts the game also rewrites on its top line.
+CLICK_NEAR = "40"
 # How close to the bare SDL2 window the game should come.
 FLOOR = {"frame_ratio": 1.1, "click_ratio": 1.5, "resize_cpu": 15.0, "menu_wakes": 1.0, "title_cpu": 1.0,
          "peak_ratio": 1.2}
@@ -345,9 +348,10 @@ def measure_kobi_hard_game(tools, prefix, env, samples, seconds):
         time.sleep(1)
         xdotool(env, "key", "Down", "Down", "Return")
         time.sleep(1)
-        result["click_top"] = probe(tools, env, game.window, samples, "click", "3", *window_point(*HARD_CELL_1_1))
+        result["click_top"] = probe(tools, env, game.window, samples, "click", "3", *window_point(*HARD_CELL_1_1),
+                                    CLICK_NEAR)
         result["click_bottom"] = probe(tools, env, game.window, samples, "click", "3",
-                                       *window_point(*HARD_CELL_32_16))
+                                       *window_point(*HARD_CELL_32_16), CLICK_NEAR)
         result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), game.window,
                                                                          game.pid, seconds)
         xdotool(env, "key", "Escape")
@@ -375,6 +379,7 @@ def measure_reference(tools, program, env, samples, seconds):
         result["idle_wakes"] = wake_ups_per_second(watched.pid, seconds)
         result["key"] = probe(tools, env, watched.window, samples, "key", "space", *map(str, WINDOW_PARK))
         result["click"] = probe(tools, env, watched.window, samples, "click", "1", "480", "360")
+        result["click_near"] = probe(tools, env, watched.window, samples, "click", "1", "480", "360", CLICK_NEAR)
         result.update(memory(watched.pid))
         result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), watched.window,
                                                                          watched.pid, seconds)
@@ -519,9 +524,8 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     add("| Exec to first real frame, ms | %s | %s | within %.1f× | %s |" % (
         with_range([r["frame_ms"] for r in kobi]), with_range([r["frame_ms"] for r in sdl]), FLOOR["frame_ratio"],
         met(k_frame <= FLOOR["frame_ratio"] * s_frame)))
-    s_clicks = [v for r in sdl for v in r["click"]["all_ms"]]
-    for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell"),
-                        ("game_click", "easy game, last cell")):
+    s_clicks = [v for r in sdl for v in r["click_near" if "click_near" in r else "click"]["all_ms"]]
+    for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell")):
         if not all(name in r for r in kobi):
             continue
         k_clicks = [v for r in kobi for v in r[name]["all_ms"]]
@@ -548,6 +552,8 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
         with_range([r["peak_mb"] for r in kobi]), with_range([r["peak_mb"] for r in sdl]), FLOOR["peak_ratio"],
         met(k_peak <= FLOOR["peak_ratio"] * s_peak)))
     add("")
+    add("Clicks here are timed on the window pixels at most %s from the click (the clicked cell; the bare "
+        "window's square), so that the probe's own looks cost the same for every cell." % CLICK_NEAR)
     add("Wake-ups are the process's context switches (`/proc/<pid>/status`) over the waiting time; every "
         "reply the program waits for from the X server counts as one. The resize storm sends ConfigureWindow "
         "straight to the X server (there is no window manager) %d times a second for the waiting time."

@@ -3,11 +3,14 @@
  * the area that input affects has changed on the screen.
  *
  *   probe WINDOW SAMPLES key KEYSYM[,KEYSYM...] [PX PY]
- *   probe WINDOW SAMPLES click BUTTON X Y
+ *   probe WINDOW SAMPLES click BUTTON X Y [NEAR]
  *
  * WINDOW is the window id; key sends the keys in turn (Down,Up keeps a menu
  * frame going to and fro), with the pointer parked at window point (PX, PY);
- * click presses and releases BUTTON at window point (X, Y).
+ * click presses and releases BUTTON at window point (X, Y); with NEAR, only
+ * pixels at most NEAR window pixels from that point are watched (the
+ * clicked cell, not the counts a game also rewrites elsewhere), so that
+ * every click is timed on an area of the same size.
  *
  * First it finds the area: pixels that the input changes in at least two of
  * three tries (Tab cycles a cell through three looks), less those that
@@ -119,12 +122,13 @@ int main(int argc, char **argv) {
   }
   Input input = {display, (Window)strtoul(argv[1], NULL, 0), 0, 0, {0}, 0, 0};
   const int samples = atoi(argv[2]);
-  int point_x = 2, point_y = 2;
+  int point_x = 2, point_y = 2, near = -1;
   if (strcmp(argv[3], "click") == 0 && argc >= 7) {
     input.is_click = 1;
     input.button = (unsigned)atoi(argv[4]);
     point_x = atoi(argv[5]);
     point_y = atoi(argv[6]);
+    if (argc >= 8) near = atoi(argv[7]);
   } else if (strcmp(argv[3], "key") == 0) {
     char *names = strdup(argv[4]);
     for (char *name = strtok(names, ","); name != NULL && input.key_count < kMostKeys; name = strtok(NULL, ",")) {
@@ -185,7 +189,8 @@ int main(int argc, char **argv) {
   int x0 = w, y0 = h, x1 = -1, y1 = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (counts[(size_t)y * w + x] != 255 && counts[(size_t)y * w + x] >= kTries - 1) {
+      if (counts[(size_t)y * w + x] != 255 && counts[(size_t)y * w + x] >= kTries - 1 &&
+          (near < 0 || (abs(x - point_x) <= near && abs(y - point_y) <= near))) {
         if (x < x0) x0 = x;
         if (x > x1) x1 = x;
         if (y < y0) y0 = y;
