@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "devices/keyboard.h"
 #include "game/name_entry.h"
+#include "menus/menus.h"
+#include "settings/settings_file.h"
 #include "tests/support/game_fixture.h"
 
 namespace kobi::testing {
@@ -189,6 +194,63 @@ TEST_F(PlayTest, FloodFillOpensTheWholeEmptyBoardInScanOrder) {
         << c.x << "," << c.y;
 }
 
+TEST_F(PlayTest, EveryCountOfCatsAroundShowsItsDigitUpToEight) {
+  // Block k of three columns (and a blank one after it) has k cats around
+  // its middle cell.
+  std::vector<std::string> rows(3, std::string(32, '.'));
+  const std::vector<std::pair<int, int>> around = {{0, 0}, {1, 0}, {2, 0}, {0, 1},
+                                                   {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int k = 1; k <= 8; ++k)
+    for (int n = 0; n < k; ++n) rows[around[n].second][4 * (k - 1) + around[n].first] = '*';
+  StartWith(4, rows);
+  for (int k = 1; k <= 8; ++k) {
+    const PixelPoint middle = CellCentre(4 * k - 2, 2);
+    player.Click(middle.x, middle.y);
+  }
+  player.Then([&] {
+    for (int k = 1; k <= 8; ++k)
+      EXPECT_TRUE(CellShows(4 * k - 2, 2, session.sprites.DigitSprite[k])) << k << " cats around";
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
+TEST_F(PlayTest, KeysTypedWhileTheGameIsBusyAreThrownAway) {
+  StartWith(4, {".....", "...*.", "....."});
+  player.Right().Down();
+  TypeAhead();  // typed while the board was being set up
+  player.Then([&] { EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{1, 1})); });
+  // Keys typed while the click sounds are gone when it has played.
+  session.settings.SoundOn = 1;
+  player.Right().Right().Space().Down();
+  player.Wait(1.0).Then([&] {
+    EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{3, 1}));
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+
+  // So are those typed before the end of a game asks for a key.
+  for (auto end : {LoseGame, WinGame}) {
+    session.settings.SoundOn = 0;
+    player.Key('x');
+    TypeAhead();
+    player.Esc();
+    EXPECT_EQ(end(session), Next::Exit);
+  }
+}
+
+TEST_F(PlayTest, TheBoardIsShownOnlyOnceTheButtonThatChoseItIsLetGo) {
+  session.MenuChoice = 1;
+  player.Press(1);
+  TypeAhead();  // held since the click on the menu
+  player.Wait(1.0).Then([&] { EXPECT_EQ(display.VisiblePage(), 0); }).Release();
+  const double released = player.Clock() + 1.1;
+  StartGame(session);
+  EXPECT_GE(player.Clock(), released - 1e-9);
+  EXPECT_EQ(display.VisiblePage(), 1);
+  EXPECT_TRUE(CellShows(8, 8, session.sprites.ButtonSprite));
+}
+
 TEST_F(PlayTest, CheeseByHandTakesFiveSecondsOffAndMakesTheTimeNegative) {
   StartWith(1,
             {"........", "........", "........", "........", "........", "........", "........", "......**"});
@@ -300,6 +362,35 @@ TEST_F(PlayTest, QuitDuringTheNameEntryKeepsTheNameSoFar) {
   EXPECT_THROW(WinGame(session), QuitRequest);
   EXPECT_EQ(session.settings.LowScore[2], 30);
   EXPECT_EQ(session.settings.LowName[2], "Dee");
+}
+
+TEST_F(PlayTest, ALatin1NameIsTypedShownSavedAndReadBack) {
+  const std::string name = "\xC8ve M\xFCller-\xDF\xFF";  // Latin-1, as the keyboard gives it
+  session.MenuChoice = 1;
+  session.board.StartTime = static_cast<int32_t>(player.Clock()) - 30;
+  for (char ch : name) player.Key(static_cast<unsigned char>(ch));
+  player.Then([&] { EXPECT_EQ(Row(20).substr(21), " What is your name, please? " + name + "_"); });
+  player.Enter().Type("q");
+  EXPECT_EQ(WinGame(session), Next::Menu);
+  EXPECT_EQ(session.settings.LowName[0], name);
+
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kobi-latin1-name";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / kSettingsFileName;
+  ASSERT_EQ(SaveSettings(session.settings, file), std::nullopt);
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("\r\n" + name + "\r\n"), std::string::npos) << bytes;
+  SettingsRecord loaded;
+  ASSERT_EQ(LoadSettings(loaded, file), std::nullopt);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(loaded.LowName[0], name);
+
+  session.settings = loaded;
+  player.Then([&] { EXPECT_NE(Row(6).find(" 30 "), std::string::npos) << Row(6); })
+      .Then([&] { EXPECT_EQ(Row(6).substr(Row(6).size() - name.size()), name) << Row(6); })
+      .Esc();
+  EXPECT_EQ(ShowLowScores(session), Next::Exit);
 }
 
 TEST(NameItem, FollowsTheInputRules) {

@@ -275,6 +275,9 @@ TEST_F(CustomGameTest, ValuesWrapAtTheirLimits) {
       {{16, 16, 99}, [](HeadlessPlatform& p) { p.Left().Left().Left().Left().Left(); }, {11, 16, 99}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 16, 1}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 16, 98}},
+      {{5, 3, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 3, 15}},  // not square
+      {{5, 3, 15}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 3, 1}},
+      {{3, 7, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {3, 7, 21}},
   };
   for (const auto& c : cases) {
     session.settings.Custom = c.start;
@@ -303,6 +306,18 @@ TEST_F(CustomGameTest, LayoutAndValuesRewrittenOnEveryPass) {
   player.Press(2).Wait(0.5).Release();
   EXPECT_EQ(EditCustomGame(session), Next::Game);
   EXPECT_EQ(session.MenuChoice, 4);
+}
+
+TEST_F(CustomGameTest, ThePointerStaysShownOverManyPasses) {
+  MouseSetShape(machine, PointerShape());
+  // Every pass shows the pointer again, without hiding it in between.
+  player.Wait(2.0).Then([&] { EXPECT_TRUE(player.last_frame().pointer.shown); });
+  player.Down().Wait(2.0).Then([&] { EXPECT_TRUE(player.last_frame().pointer.shown); });
+  player.Esc();
+  EXPECT_EQ(EditCustomGame(session), Next::Exit);
+  MouseShow(machine);  // one show after the screen's last hide brings it back
+  machine.PresentIfChanged();
+  EXPECT_TRUE(player.last_frame().pointer.shown);
 }
 
 TEST_F(CustomGameTest, AButtonHeldWhenItOpensIsIgnoredUntilReleased) {
