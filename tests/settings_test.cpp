@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/machine.h"
@@ -19,6 +21,20 @@
 #include "game/session.h"
 #include "platform/headless_platform.h"
 #include "settings/settings_file.h"
+
+// Files in a directory whose name holds "fsync-fails" cannot be flushed to
+// disk, as on a failing disk or a lost network share; every other flush is
+// the system's own.
+extern "C" int fsync(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (length > 0 && std::string_view(target, static_cast<size_t>(length)).find("fsync-fails") != std::string_view::npos) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace kobi {
 namespace {
@@ -334,6 +350,19 @@ TEST_F(FailedSaveTest, FullDisk) {
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
   ExpectOldFileKept(reason, "too large");
+}
+
+TEST(SettingsFileTest, AFlushToDiskThatFailsKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path disk = dir.path() / "fsync-fails";
+  fs::create_directory(disk);
+  const fs::path file = disk / kSettingsFileName;
+  WriteBytes(file, " 1 \r\n the old file \r\n");
+  const auto reason = SaveSettings(Sample(), file);
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_EQ(*reason, "cannot write " + file.string() + ": Input/output error");
+  EXPECT_EQ(ReadBytes(file), " 1 \r\n the old file \r\n");
+  EXPECT_EQ(Entries(disk), std::set<std::string>{kSettingsFileName});
 }
 
 TEST(SettingsFileTest, SaveIntoAPathThatIsNoDirectoryFails) {

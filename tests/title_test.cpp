@@ -160,6 +160,7 @@ TEST(TitlePictureTest, RefusesUnusableFilesBeforeDrawingAnything) {
       {"cat7.kbi", FileSaying(56677, std::string(56677, '\0')), "more than the 56676"},
       {"cat7.kbi", FileSaying(1000, std::string(999, '\0')), "shorter than its header says"},
       {"tail11.kbi", FileSaying(67, Image(16, 8).substr(0, 67)), "needs 68 bytes"},
+      {"tail11.kbi", FileSaying(19, Image(9, 2).substr(0, 19)), "needs 20 bytes"},  // 9 wide: 2 bytes a row
       {"tail11.kbi", FileSaying(4, "\xFF\xFF\xFF\xFF"), "65535 x 65535"},
       {"cat7.kbi", PictureFile(491, 1), "would not lie wholly on the screen at (150, 1)"},
       {"cat7.kbi", PictureFile(1, 350), "would not lie wholly on the screen"},
