@@ -364,6 +364,16 @@ TEST_F(PlayTest, QuitDuringTheNameEntryKeepsTheNameSoFar) {
   EXPECT_EQ(session.settings.LowName[2], "Dee");
 }
 
+TEST_F(PlayTest, KeysTypedBeforeTheNamePromptAreNoPartOfTheName) {
+  session.MenuChoice = 2;
+  session.board.StartTime = static_cast<int32_t>(player.Clock()) - 30;
+  player.Type("zz");
+  TypeAhead();  // while the game was being won
+  player.Type("Al").Enter().Type("q");
+  EXPECT_EQ(WinGame(session), Next::Menu);
+  EXPECT_EQ(session.settings.LowName[1], "Al");
+}
+
 TEST_F(PlayTest, ALatin1NameIsTypedShownSavedAndReadBack) {
   const std::string name = "\xC8ve M\xFCller-\xDF\xFF";  // Latin-1, as the keyboard gives it
   session.MenuChoice = 1;
