@@ -38,6 +38,7 @@ TEST_F(PlayTest, FlaggingEveryCatWithNoWrongFlagWins) {
   EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
   EXPECT_EQ(session.board.MarkCount, 2);
   EXPECT_EQ(session.board.CorrectMarkCount, 2);
+  EXPECT_EQ(Row(1).substr(21, 24), "CATS =  2  MARKED =  2  ");  // the last mark's count in its place
 }
 
 TEST_F(PlayTest, TakingAwayTheOnlyWrongFlagWins) {
@@ -249,6 +250,31 @@ TEST_F(PlayTest, TheBoardIsShownOnlyOnceTheButtonThatChoseItIsLetGo) {
   EXPECT_GE(player.Clock(), released - 1e-9);
   EXPECT_EQ(display.VisiblePage(), 1);
   EXPECT_TRUE(CellShows(8, 8, session.sprites.ButtonSprite));
+}
+
+TEST_F(PlayTest, AButtonHeldDownActsOnceOnItsCell) {
+  for (int buttons : {1, 2}) {
+    SCOPED_TRACE(buttons);
+    StartWith(4, {"....", "...*", "...."});
+    const PixelPoint cell = CellCentre(3, 1);
+    player.MoveTo(cell.x, cell.y).Press(buttons).Wait(1.0).Release();
+    player.Then([&] { EXPECT_EQ(session.board.CellState[3][1], buttons == 1 ? Open : Flag); });
+    player.Esc();
+    EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+  }
+}
+
+TEST_F(PlayTest, AnEmptyRegionOpensToEveryEdgeOfAnOblongBoard) {
+  const std::vector<std::vector<std::string>> boards = {
+      {"..", "..", "..", "..", "..", "..", "..", ".."},  // tall
+      {".........", ".........", "........."},          // wide
+  };
+  for (const auto& rows : boards) {
+    StartWith(4, rows);
+    player.Space();
+    EXPECT_EQ(PlayLoop(session), GameOutcome::Won) << rows.size() << " rows";
+    EXPECT_EQ(session.board.UncoveredCount, static_cast<int>(rows.size() * rows[0].size()));
+  }
 }
 
 TEST_F(PlayTest, CheeseByHandTakesFiveSecondsOffAndMakesTheTimeNegative) {

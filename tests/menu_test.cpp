@@ -117,6 +117,33 @@ TEST_F(MenuTest, KeysTypedWhileTheMenuIsDrawnAreDiscarded) {
   EXPECT_EQ(session.MenuChoice, 1);
 }
 
+TEST_F(MenuTest, KeysTypedBeforeAScreenOpensAreThrownAway) {
+  struct Case {
+    const char* screen;
+    Next (*run)(Session&);
+    std::function<void(HeadlessPlatform&)> early;
+  };
+  const std::vector<Case> cases = {
+      {"custom game", EditCustomGame, [](HeadlessPlatform& p) { p.Right().Down().Right(); }},
+      {"colours", EditColours, [](HeadlessPlatform& p) { p.Right().Right(); }},
+      {"low scores", ShowLowScores, [](HeadlessPlatform& p) { p.Type("r"); }},
+  };
+  session.settings.LowScore = {57, 58, 59};
+  const SettingsRecord before = session.settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    session.MenuChoice = 2;
+    c.early(player);
+    TypeAhead();  // while the menu was busy
+    player.Esc();
+    EXPECT_EQ(c.run(session), Next::Exit);
+  }
+  EXPECT_EQ(session.settings.Custom.width, before.Custom.width);
+  EXPECT_EQ(session.settings.Custom.height, before.Custom.height);
+  EXPECT_EQ(session.settings.PaletteTable, before.PaletteTable);
+  EXPECT_EQ(session.settings.LowScore, before.LowScore);
+}
+
 class LowScoresTest : public GameTest {
  protected:
   void SetUp() override {
@@ -275,6 +302,8 @@ TEST_F(CustomGameTest, ValuesWrapAtTheirLimits) {
       {{16, 16, 99}, [](HeadlessPlatform& p) { p.Left().Left().Left().Left().Left(); }, {11, 16, 99}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 16, 1}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 16, 98}},
+      {{34, 5, 5}, [](HeadlessPlatform& p) { p.Right(); }, {35, 5, 5}},
+      {{5, 19, 5}, [](HeadlessPlatform& p) { p.Down().Right(); }, {5, 20, 5}},
       {{5, 3, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 3, 15}},  // not square
       {{5, 3, 15}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 3, 1}},
       {{3, 7, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {3, 7, 21}},
@@ -325,7 +354,9 @@ TEST_F(CustomGameTest, AButtonHeldWhenItOpensIsIgnoredUntilReleased) {
   TypeAhead();
   player.Wait(1.0).Release().Key('g');
   player.Then([&] { EXPECT_EQ(session.MenuChoice, 1); });
+  const double pressed = player.Clock();
   EXPECT_EQ(EditCustomGame(session), Next::Game);
+  EXPECT_GE(player.Clock(), pressed + 1.0);  // it waited for the key after the release
 }
 
 TEST_F(CustomGameTest, AGameIsNeverLargerThanTheBoard) {
