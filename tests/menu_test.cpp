@@ -91,7 +91,9 @@ TEST_F(MenuTest, SoundSwitchFlipsOnceInPlacePerClick) {
     EXPECT_EQ(session.settings.SoundOn, 0);
     EXPECT_EQ(ReadText(display, 0, 12, 31, 12), "UND is OFF  ");  // the frame covers "SO"
   });
-  player.MoveTo(300, 14 * 7 + 60).Press(1).Wait(2.0).Release();  // held down: one flip
+  player.MoveTo(300, 14 * 7 + 60).Press(1);  // held down: one flip, when let go
+  for (int i = 0; i < 10; ++i) player.Wait(0.17).Then([&] { EXPECT_EQ(session.settings.SoundOn, 0); });
+  player.Release();
   player.Then([&] {
     EXPECT_EQ(session.settings.SoundOn, 1);
     EXPECT_EQ(ReadText(display, 0, 12, 31, 12), "UND is ON   ");  // no letter of OFF left over

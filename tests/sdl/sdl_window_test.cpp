@@ -172,6 +172,13 @@ TEST_F(SdlWindowTest, APageChangedInOneRowShowsThatRowAndKeepsTheRest) {
   EXPECT_EQ(ScreenRgb(180, 0, 640, 480, 10, 197), Colour(3));
   EXPECT_EQ(ScreenRgb(180, 0, 640, 480, 10, 100), Colour(1));
   EXPECT_EQ(WindowRgb(10, 202 * 480 / 350), kBlack);
+
+  // A single row changed: some window row at its place shows it.
+  for (int x = 0; x < kScreenWidth; ++x) page_[100 * kScreenWidth + x] = 10;
+  platform_->Present(frame_);
+  bool shown = false;
+  for (int y = 99 * 480 / 350; y <= 102 * 480 / 350; ++y) shown |= WindowRgb(500, y) == Colour(10);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
