@@ -252,6 +252,89 @@ TEST_F(PlayTest, TheBoardIsShownOnlyOnceTheButtonThatChoseItIsLetGo) {
   EXPECT_TRUE(CellShows(8, 8, session.sprites.ButtonSprite));
 }
 
+TEST_F(PlayTest, TheSetUpSpreadsTheCatsOverTheWholeBoardAndCountsThem) {
+  struct Case {
+    int row;
+    Difficulty custom;
+  };
+  const std::vector<Case> cases = {{1, {}}, {2, {}}, {3, {}}, {4, {6, 20, 30}}, {4, {35, 3, 30}}};
+  for (const Case& c : cases) {
+    session.MenuChoice = static_cast<int16_t>(c.row);
+    session.settings.Custom = c.custom;
+    const Difficulty asked = DifficultyRow(session.settings, c.row);
+    SCOPED_TRACE(std::to_string(asked.width) + " x " + std::to_string(asked.height));
+    StartGame(session);
+    const Board& b = session.board;
+    int cats = 0, right_half = 0, bottom_half = 0;
+    for (int x = 1; x <= b.BoardWidth; ++x)
+      for (int y = 1; y <= b.BoardHeight; ++y) {
+        if (b.CellContent[x][y] != CatCode) continue;
+        ++cats;
+        right_half += x > b.BoardWidth / 2;
+        bottom_half += y > b.BoardHeight / 2;
+      }
+    EXPECT_EQ(b.CatCount, cats);
+    // A placement may hit a cat already there, but few do.
+    EXPECT_LE(cats, asked.cats);
+    EXPECT_GE(cats, asked.cats * 7 / 10);
+    EXPECT_GT(right_half, cats / 4);
+    EXPECT_GT(bottom_half, cats / 4);
+    for (int x = 1; x <= b.BoardWidth; ++x)
+      for (int y = 1; y <= b.BoardHeight; ++y) {
+        if (b.CellContent[x][y] == CatCode) continue;
+        int around = 0;
+        for (int i = x - 1; i <= x + 1; ++i)
+          for (int j = y - 1; j <= y + 1; ++j)
+            around += i >= 1 && i <= b.BoardWidth && j >= 1 && j <= b.BoardHeight && b.CellContent[i][j] == CatCode;
+        ASSERT_EQ(b.CellContent[x][y], around + 1) << x << "," << y;
+      }
+    player.SetClock(player.Clock() + 1.37);  // another board next time
+  }
+}
+
+TEST_F(PlayTest, ThePointerStartsOnTheFirstCellAndIsShownDuringPlay) {
+  MouseSetShape(machine, PointerShape());
+  StartWith(2, std::vector<std::string>(16, std::string(15, '.') + "*"));
+  const PixelPoint first = session.board.CellToPixel(1, 1);
+  player.Then([&] {
+    const PointerPicture& p = player.last_frame().pointer;
+    EXPECT_TRUE(p.shown);
+    EXPECT_EQ(p.x, first.x + 4);
+    EXPECT_EQ(p.y, first.y + 4);
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
+TEST_F(PlayTest, EveryEndOfGameMessageCanCome) {
+  // Message n of nine comes for a random number in [(n - 1) / 9, n / 9).
+  auto seed_for = [](bool (*wanted)(double)) {
+    uint64_t seed = 0;
+    for (Random r; r.Seed(seed), !wanted(r.Next());) ++seed;
+    return seed;
+  };
+  const uint64_t first = seed_for([](double r) { return r < 1.0 / 9; });
+  const uint64_t last = seed_for([](double r) { return r >= 8.0 / 9; });
+  struct Case {
+    Next (*end)(Session&);
+    uint64_t seed;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {LoseGame, first, " Loser!!  Loser!!  Loser!!"},
+      {LoseGame, last, " You're a loser!!  Oh yes you are!!"},
+      {WinGame, first, " A Winner!   Just Dumb Luck."},
+      {WinGame, last, " A Winner every time!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartWith(4, {"*."});
+    session.random.Seed(c.seed);
+    player.Then([&] { EXPECT_EQ(Row(21).substr(21), c.message); }).Key('x');
+    EXPECT_EQ(c.end(session), Next::Menu);
+  }
+}
+
 TEST_F(PlayTest, AButtonHeldDownActsOnceOnItsCell) {
   for (int buttons : {1, 2}) {
     SCOPED_TRACE(buttons);
