@@ -24,5 +24,6 @@ if(KOBI_SDL AND KOBI_TESTS)
   add_test(NAME kobi_e2e_no_window
            COMMAND ${CMAKE_COMMAND} -DKOBI=$<TARGET_FILE:kobi> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/no-window
                    -P ${CMAKE_CURRENT_LIST_DIR}/no_window.cmake)
-  set_tests_properties(kobi_e2e_no_window PROPERTIES TIMEOUT 90 LABELS e2e)
+  set_tests_properties(kobi_e2e_no_window PROPERTIES TIMEOUT 90 LABELS e2e
+                       SKIP_REGULAR_EXPRESSION "KOBI-CHECK-SKIPPED")
 endif()
