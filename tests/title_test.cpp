@@ -275,6 +275,19 @@ TEST(TitleScreenTest, FirstFrameIsTheSecondTailAndColoursTheShimmerByTheNextFram
   EXPECT_EQ(seen[1], std::make_pair(1, 1001 % 16));
 }
 
+TEST(TitleScreenTest, AFrameDueOnAHalfSecondColoursTheShimmerByTheEvenSecond) {
+  // Drawn at x.4, the next frame is due at x.5 exactly: a half goes to the even second.
+  for (double start : {1000.4, 1001.4, 1006.4}) {
+    SCOPED_TRACE(start);
+    const int even = static_cast<int>(start) % 2 == 0 ? static_cast<int>(start) : static_cast<int>(start) + 1;
+    Title title({.start_clock = start});
+    int colour = -1;
+    title.platform.Then([&] { colour = title.display.Palette()[11]; }).Key('x');
+    ASSERT_EQ(title.Run(), std::nullopt);
+    EXPECT_EQ(colour, even % 16);
+  }
+}
+
 TEST(TitleScreenTest, TailKeepsSwishingAndTheShimmerCyclingPastMidnight) {
   Title title({.start_clock = 86399.9});
   struct Look {
