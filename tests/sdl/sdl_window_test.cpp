@@ -83,6 +83,7 @@ TEST_F(SdlWindowTest, ThePageFillsA4To3PictureBetweenBlackBars) {
   const Case cases[] = {
       {640, 480, 0, 0, 640, 480},    // no bars
       {1000, 480, 180, 0, 640, 480},  // bars left and right
+      {1000, 482, 178, 0, 643, 482},  // 4:3 to the nearest pixel
       {800, 1000, 0, 200, 800, 600},  // bars above and below
       {1280, 960, 0, 0, 1280, 960},
   };
