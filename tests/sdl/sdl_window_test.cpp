@@ -113,6 +113,16 @@ TEST_F(SdlWindowTest, ThePageFillsA4To3PictureBetweenBlackBars) {
   }
 }
 
+TEST_F(SdlWindowTest, APresentRightAfterAResizeFillsTheNewPicture) {
+  Resize(640, 480);
+  platform_->Present(frame_);
+  SDL_SetWindowSize(window_, 800, 600);  // its events not handled yet
+  for (int x = 0; x < kScreenWidth; ++x) page_[200 * kScreenWidth + x] = 9;
+  platform_->Present(frame_);
+  EXPECT_EQ(ScreenRgb(0, 0, 800, 600, 160, 87), Colour(1));
+  EXPECT_EQ(ScreenRgb(0, 0, 800, 600, 480, 262), Colour(4));
+}
+
 TEST_F(SdlWindowTest, AChangeOfPaletteAloneRecoloursTheWindow) {
   Resize(640, 480);
   frame_.palette[1] = 4;
