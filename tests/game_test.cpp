@@ -50,6 +50,30 @@ TEST_F(PlayTest, TakingAwayTheOnlyWrongFlagWins) {
   EXPECT_TRUE(CellShows(3, 1, session.sprites.QuerySprite));
 }
 
+TEST_F(PlayTest, AQuestionMarkOnACatTakesBackItsFlagsCount) {
+  StartWith(4, {"*.*"});
+  player.Tab().Tab();            // the first cat flagged, then only questioned
+  player.Right().Right().Tab();  // the second cat flagged
+  player.Left().Left().Tab().Tab();  // the first cat back to a button, then flagged: won
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
+  EXPECT_EQ(Row(1).substr(21, 24), "CATS =  2  MARKED =  2  ");
+}
+
+TEST_F(PlayTest, ANewGameStartsWithNothingUncoveredOrMarked) {
+  const std::vector<std::string> cats = {"*.*.*", "....."};
+  StartWith(4, cats);
+  player.Tab();  // a flag
+  player.Down().Space().Right().Space().Right().Space().Right().Space().Right().Space();
+  player.Esc();
+  ASSERT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+
+  StartWith(4, cats);
+  player.Then([&] { EXPECT_EQ(Row(1).substr(21, 24), "CATS =  3  MARKED =  0  "); });
+  player.Right().Space().Right().Right().Space();  // two of seven: not won
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
 TEST_F(PlayTest, MarkCycleGoesFlagQueryCoveredAndLeavesOpenCellsAlone) {
   StartWith(4, {"...", "...", "*.*"});
   player.Down().Down().Right();  // (2, 3): a number between two cats
@@ -250,6 +274,7 @@ TEST_F(PlayTest, TheBoardIsShownOnlyOnceTheButtonThatChoseItIsLetGo) {
   EXPECT_GE(player.Clock(), released - 1e-9);
   EXPECT_EQ(display.VisiblePage(), 1);
   EXPECT_TRUE(CellShows(8, 8, session.sprites.ButtonSprite));
+  EXPECT_TRUE(CellShows(1, 1, session.sprites.ButtonSprite));  // under the cursor frame
 }
 
 TEST_F(PlayTest, TheSetUpSpreadsTheCatsOverTheWholeBoardAndCountsThem) {

@@ -18,6 +18,7 @@ class MenuTest : public GameTest {
 
 TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
   session.MenuChoice = 3;
+  session.settings.PaletteTable = {0, 9, 18, 27, 36, 45, 54, 63, 1, 2, 3, 0, 14, 4, 8, 63};
   player.Then([&] {
     EXPECT_EQ(Row(2), "                            Let's Play KOBI!!");
     // The frame covers the first letter; the box's edges cross columns 28 and 58.
@@ -30,7 +31,7 @@ TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
     EXPECT_EQ(display.Attribute(0, 460, 182), 6);
     EXPECT_EQ(FramedItem(), 3);
     EXPECT_EQ(display.VisiblePage(), 0);
-    EXPECT_EQ(display.Palette()[1], session.settings.PaletteTable[1]);
+    for (int a = 0; a < 16; ++a) EXPECT_EQ(player.last_frame().palette[a], session.settings.PaletteTable[a]) << a;
   });
   player.Esc();
   EXPECT_EQ(MainMenu(session), Next::Exit);
@@ -266,7 +267,10 @@ TEST_F(ColoursTest, ArrowsWrapAndRecolourAtOnce) {
     EXPECT_EQ(display.Palette()[1], 63);
   });
   player.Right().Right().Right();
-  player.Then([&] { EXPECT_EQ(display.Palette()[1], 2); });
+  player.Then([&] {
+    EXPECT_EQ(display.Palette()[1], 2);
+    EXPECT_EQ(player.last_frame().palette[1], 2);  // presented, though no pixel changed
+  });
   player.Click(300, 100).Enter();  // clicks do nothing here
   EXPECT_EQ(EditColours(session), Next::Menu);
   EXPECT_EQ(session.MenuChoice, 6);
