@@ -120,6 +120,22 @@ TEST_F(PlayTest, SpaceOnAMarkDoesNothingAndClicksMoveTheCursorFirst) {
   EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
 }
 
+TEST_F(PlayTest, ClicksJustOffTheBoardDoNothing) {
+  StartWith(4, {"....", "....", "...*"});
+  const Board& b = session.board;
+  const PixelPoint first = b.CellToPixel(1, 1), last = b.CellToPixel(4, 3);
+  for (auto [x, y] : {std::pair{first.x - 1, first.y + 5}, {last.x + 16, last.y + 5}, {first.x + 5, first.y - 1},
+                      {last.x + 5, last.y + 16}, {10, 10}}) {
+    player.Click(x, y).Click(x, y, 2);
+    player.Then([&, x, y] {
+      EXPECT_EQ(b.CellState[1][1], Covered) << x << "," << y;
+      EXPECT_EQ(b.CellState[4][3], Covered) << x << "," << y;
+    });
+  }
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
 TEST_F(PlayTest, EveryCellACatAndNoCatAtAll) {
   StartWith(4, {"**", "**"});
   player.Tab();  // nothing left to uncover: the first mark wins
