@@ -61,7 +61,8 @@ TEST_F(GameSoundTest, EachUncoveringByHandClicksOnceAndTheWinPlaysItsTune) {
   player.Right().Right().Space();  // a number
   player.Wait(1.0).Then([&] { EXPECT_EQ(Heard(), kClick); });
   player.Space();  // already open: nothing
-  player.Down().Down().Left().Left().Space();  // an empty region opens the rest: one click
+  // An empty region opens the rest: one click.
+  player.Down().Down().Left().Left().Space();
   ASSERT_EQ(PlayLoop(session), GameOutcome::Won);
   EXPECT_EQ(Heard(), kClick + kClick);
 

@@ -52,8 +52,8 @@ TEST_F(PlayTest, TakingAwayTheOnlyWrongFlagWins) {
 
 TEST_F(PlayTest, AQuestionMarkOnACatTakesBackItsFlagsCount) {
   StartWith(4, {"*.*"});
-  player.Tab().Tab();            // the first cat flagged, then only questioned
-  player.Right().Right().Tab();  // the second cat flagged
+  player.Tab().Tab();                // the first cat flagged, then only questioned
+  player.Right().Right().Tab();      // the second cat flagged
   player.Left().Left().Tab().Tab();  // the first cat back to a button, then flagged: won
   EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
   EXPECT_EQ(Row(1).substr(21, 24), "CATS =  2  MARKED =  2  ");
@@ -124,8 +124,11 @@ TEST_F(PlayTest, ClicksJustOffTheBoardDoNothing) {
   StartWith(4, {"....", "....", "...*"});
   const Board& b = session.board;
   const PixelPoint first = b.CellToPixel(1, 1), last = b.CellToPixel(4, 3);
-  for (auto [x, y] : {std::pair{first.x - 1, first.y + 5}, {last.x + 16, last.y + 5}, {first.x + 5, first.y - 1},
-                      {last.x + 5, last.y + 16}, {10, 10}}) {
+  for (auto [x, y] : {std::pair{first.x - 1, first.y + 5},
+                      {last.x + 16, last.y + 5},
+                      {first.x + 5, first.y - 1},
+                      {last.x + 5, last.y + 16},
+                      {10, 10}}) {
     player.Click(x, y).Click(x, y, 2);
     player.Then([&, x, y] {
       EXPECT_EQ(b.CellState[1][1], Covered) << x << "," << y;
@@ -260,7 +263,9 @@ TEST_F(PlayTest, KeysTypedWhileTheGameIsBusyAreThrownAway) {
   StartWith(4, {".....", "...*.", "....."});
   player.Right().Down();
   TypeAhead();  // typed while the board was being set up
-  player.Then([&] { EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{1, 1})); });
+  player.Then([&] {
+    EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{1, 1}));
+  });
   // Keys typed while the click sounds are gone when it has played.
   session.settings.SoundOn = 1;
   player.Right().Right().Space().Down();
@@ -326,7 +331,8 @@ TEST_F(PlayTest, TheSetUpSpreadsTheCatsOverTheWholeBoardAndCountsThem) {
         int around = 0;
         for (int i = x - 1; i <= x + 1; ++i)
           for (int j = y - 1; j <= y + 1; ++j)
-            around += i >= 1 && i <= b.BoardWidth && j >= 1 && j <= b.BoardHeight && b.CellContent[i][j] == CatCode;
+            around +=
+                i >= 1 && i <= b.BoardWidth && j >= 1 && j <= b.BoardHeight && b.CellContent[i][j] == CatCode;
         ASSERT_EQ(b.CellContent[x][y], around + 1) << x << "," << y;
       }
     player.SetClock(player.Clock() + 1.37);  // another board next time
@@ -391,7 +397,7 @@ TEST_F(PlayTest, AButtonHeldDownActsOnceOnItsCell) {
 TEST_F(PlayTest, AnEmptyRegionOpensToEveryEdgeOfAnOblongBoard) {
   const std::vector<std::vector<std::string>> boards = {
       {"..", "..", "..", "..", "..", "..", "..", ".."},  // tall
-      {".........", ".........", "........."},          // wide
+      {".........", ".........", "........."},           // wide
   };
   for (const auto& rows : boards) {
     StartWith(4, rows);

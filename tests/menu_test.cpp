@@ -31,7 +31,8 @@ TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
     EXPECT_EQ(display.Attribute(0, 460, 182), 6);
     EXPECT_EQ(FramedItem(), 3);
     EXPECT_EQ(display.VisiblePage(), 0);
-    for (int a = 0; a < 16; ++a) EXPECT_EQ(player.last_frame().palette[a], session.settings.PaletteTable[a]) << a;
+    for (int a = 0; a < 16; ++a)
+      EXPECT_EQ(player.last_frame().palette[a], session.settings.PaletteTable[a]) << a;
   });
   player.Esc();
   EXPECT_EQ(MainMenu(session), Next::Exit);

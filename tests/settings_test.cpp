@@ -29,7 +29,8 @@ extern "C" int fsync(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   char target[4096];
   const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-  if (length > 0 && std::string_view(target, static_cast<size_t>(length)).find("fsync-fails") != std::string_view::npos) {
+  if (length > 0 &&
+      std::string_view(target, static_cast<size_t>(length)).find("fsync-fails") != std::string_view::npos) {
     errno = EIO;
     return -1;
   }

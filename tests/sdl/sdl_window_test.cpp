@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
-#include <memory>
 #include <vector>
 
 #include "display/display.h"
@@ -81,7 +81,7 @@ TEST_F(SdlWindowTest, ThePageFillsA4To3PictureBetweenBlackBars) {
     int left, top, w, h;  // the picture
   };
   const Case cases[] = {
-      {640, 480, 0, 0, 640, 480},    // no bars
+      {640, 480, 0, 0, 640, 480},     // no bars
       {1000, 480, 180, 0, 640, 480},  // bars left and right
       {1000, 482, 178, 0, 643, 482},  // 4:3 to the nearest pixel
       {800, 1000, 0, 200, 800, 600},  // bars above and below
@@ -97,8 +97,15 @@ TEST_F(SdlWindowTest, ThePageFillsA4To3PictureBetweenBlackBars) {
     EXPECT_EQ(WindowRgb(c.left, c.top + c.h - 1), Colour(3));
     EXPECT_EQ(WindowRgb(c.left + c.w - 1, c.top + c.h - 1), Colour(4));
     // Each quarter in its place, up to the middle lines.
-    for (auto [sx, sy, attribute] : {std::tuple{160, 87, 1}, {3, 2, 1}, {317, 172, 1}, {480, 87, 2},
-                                     {322, 172, 2}, {160, 262, 3}, {317, 177, 3}, {480, 262, 4}, {322, 177, 4}})
+    for (auto [sx, sy, attribute] : {std::tuple{160, 87, 1},
+                                     {3, 2, 1},
+                                     {317, 172, 1},
+                                     {480, 87, 2},
+                                     {322, 172, 2},
+                                     {160, 262, 3},
+                                     {317, 177, 3},
+                                     {480, 262, 4},
+                                     {322, 177, 4}})
       EXPECT_EQ(ScreenRgb(c.left, c.top, c.w, c.h, sx, sy), Colour(attribute)) << sx << "," << sy;
     if (c.left > 0) {
       EXPECT_EQ(WindowRgb(c.left - 1, c.window_h / 2), kBlack);
