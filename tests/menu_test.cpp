@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "menus/menus.h"
@@ -29,6 +30,8 @@ TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
     EXPECT_EQ(Row(15), "                      Press any other key when you are ready.");
     EXPECT_EQ(display.Attribute(0, 219, 70), 6);
     EXPECT_EQ(display.Attribute(0, 460, 182), 6);
+    EXPECT_EQ(display.Attribute(0, 461, 120), 0);  // just right of the box
+    EXPECT_EQ(display.Attribute(0, 300, 183), 0);  // just below it
     EXPECT_EQ(FramedItem(), 3);
     EXPECT_EQ(display.VisiblePage(), 0);
     for (int a = 0; a < 16; ++a)
@@ -165,8 +168,17 @@ TEST_F(LowScoresTest, ShowsTheScoresInTheirZones) {
     EXPECT_EQ(Row(10), "              HARD GAME =    9999");
     EXPECT_EQ(ReadText(display, 0, 13, 1, 21), "          Press the  ");
     EXPECT_EQ(ReadText(display, 0, 13, 26, 17), " to reset scores.");
-    EXPECT_EQ(display.Attribute(0, 170, 165), 12);
-    EXPECT_EQ(display.Attribute(0, 192, 187), 12);
+    // The two frames around the R, and nothing just outside them.
+    for (auto [x, y, attribute] : {std::tuple{170, 165, 12},
+                                   {190, 185, 12},
+                                   {168, 163, 12},
+                                   {192, 187, 12},
+                                   {171, 166, 0},
+                                   {167, 175, 0},
+                                   {193, 175, 0},
+                                   {180, 162, 0},
+                                   {180, 188, 0}})
+      EXPECT_EQ(display.Attribute(0, x, y), attribute) << x << "," << y;
     EXPECT_EQ(TextAttributeAt(display, 0, 17, 11), 5);
   });
   player.Key('R');  // capital R is any other key
