@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
 #include "devices/keyboard.h"
 #include "game/name_entry.h"
+#include "menus/menus.h"
+#include "settings/settings_file.h"
 #include "tests/support/game_fixture.h"
 
 namespace kobi::testing {
@@ -33,6 +38,7 @@ TEST_F(PlayTest, FlaggingEveryCatWithNoWrongFlagWins) {
   EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
   EXPECT_EQ(session.board.MarkCount, 2);
   EXPECT_EQ(session.board.CorrectMarkCount, 2);
+  EXPECT_EQ(Row(1).substr(21, 24), "CATS =  2  MARKED =  2  ");  // the last mark's count in its place
 }
 
 TEST_F(PlayTest, TakingAwayTheOnlyWrongFlagWins) {
@@ -42,6 +48,30 @@ TEST_F(PlayTest, TakingAwayTheOnlyWrongFlagWins) {
   player.Right().Right().Tab();  // the wrong flag becomes a question mark: won
   EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
   EXPECT_TRUE(CellShows(3, 1, session.sprites.QuerySprite));
+}
+
+TEST_F(PlayTest, AQuestionMarkOnACatTakesBackItsFlagsCount) {
+  StartWith(4, {"*.*"});
+  player.Tab().Tab();                // the first cat flagged, then only questioned
+  player.Right().Right().Tab();      // the second cat flagged
+  player.Left().Left().Tab().Tab();  // the first cat back to a button, then flagged: won
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Won);
+  EXPECT_EQ(Row(1).substr(21, 24), "CATS =  2  MARKED =  2  ");
+}
+
+TEST_F(PlayTest, ANewGameStartsWithNothingUncoveredOrMarked) {
+  const std::vector<std::string> cats = {"*.*.*", "....."};
+  StartWith(4, cats);
+  player.Tab();  // a flag
+  player.Down().Space().Right().Space().Right().Space().Right().Space().Right().Space();
+  player.Esc();
+  ASSERT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+
+  StartWith(4, cats);
+  player.Then([&] { EXPECT_EQ(Row(1).substr(21, 24), "CATS =  3  MARKED =  0  "); });
+  player.Right().Space().Right().Right().Space();  // two of seven: not won
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
 }
 
 TEST_F(PlayTest, MarkCycleGoesFlagQueryCoveredAndLeavesOpenCellsAlone) {
@@ -86,6 +116,25 @@ TEST_F(PlayTest, SpaceOnAMarkDoesNothingAndClicksMoveTheCursorFirst) {
   player.Click(10, 10);                 // off the board: ignored
   player.Click(corner.x, corner.y, 3);  // both buttons uncover
   player.Then([&] { EXPECT_EQ(session.board.CellState[3][1], Open); });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
+TEST_F(PlayTest, ClicksJustOffTheBoardDoNothing) {
+  StartWith(4, {"....", "....", "...*"});
+  const Board& b = session.board;
+  const PixelPoint first = b.CellToPixel(1, 1), last = b.CellToPixel(4, 3);
+  for (auto [x, y] : {std::pair{first.x - 1, first.y + 5},
+                      {last.x + 16, last.y + 5},
+                      {first.x + 5, first.y - 1},
+                      {last.x + 5, last.y + 16},
+                      {10, 10}}) {
+    player.Click(x, y).Click(x, y, 2);
+    player.Then([&, x, y] {
+      EXPECT_EQ(b.CellState[1][1], Covered) << x << "," << y;
+      EXPECT_EQ(b.CellState[4][3], Covered) << x << "," << y;
+    });
+  }
   player.Esc();
   EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
 }
@@ -187,6 +236,175 @@ TEST_F(PlayTest, FloodFillOpensTheWholeEmptyBoardInScanOrder) {
   for (CellPoint c : order)
     ASSERT_EQ(CellShows(c.x, c.y, session.sprites.CheeseSprite), expected_cheese.count({c.x, c.y}) == 1)
         << c.x << "," << c.y;
+}
+
+TEST_F(PlayTest, EveryCountOfCatsAroundShowsItsDigitUpToEight) {
+  // Block k of three columns (and a blank one after it) has k cats around
+  // its middle cell.
+  std::vector<std::string> rows(3, std::string(32, '.'));
+  const std::vector<std::pair<int, int>> around = {{0, 0}, {1, 0}, {2, 0}, {0, 1},
+                                                   {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int k = 1; k <= 8; ++k)
+    for (int n = 0; n < k; ++n) rows[around[n].second][4 * (k - 1) + around[n].first] = '*';
+  StartWith(4, rows);
+  for (int k = 1; k <= 8; ++k) {
+    const PixelPoint middle = CellCentre(4 * k - 2, 2);
+    player.Click(middle.x, middle.y);
+  }
+  player.Then([&] {
+    for (int k = 1; k <= 8; ++k)
+      EXPECT_TRUE(CellShows(4 * k - 2, 2, session.sprites.DigitSprite[k])) << k << " cats around";
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
+TEST_F(PlayTest, KeysTypedWhileTheGameIsBusyAreThrownAway) {
+  StartWith(4, {".....", "...*.", "....."});
+  player.Right().Down();
+  TypeAhead();  // typed while the board was being set up
+  player.Then([&] {
+    EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{1, 1}));
+  });
+  // Keys typed while the click sounds are gone when it has played.
+  session.settings.SoundOn = 1;
+  player.Right().Right().Space().Down();
+  player.Wait(1.0).Then([&] {
+    EXPECT_EQ((CellPoint{session.board.CursorX, session.board.CursorY}), (CellPoint{3, 1}));
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+
+  // So are those typed before the end of a game asks for a key.
+  for (auto end : {LoseGame, WinGame}) {
+    session.settings.SoundOn = 0;
+    player.Key('x');
+    TypeAhead();
+    player.Esc();
+    EXPECT_EQ(end(session), Next::Exit);
+  }
+}
+
+TEST_F(PlayTest, TheBoardIsShownOnlyOnceTheButtonThatChoseItIsLetGo) {
+  session.MenuChoice = 1;
+  player.Press(1);
+  TypeAhead();  // held since the click on the menu
+  player.Wait(1.0).Then([&] { EXPECT_EQ(display.VisiblePage(), 0); }).Release();
+  const double released = player.Clock() + 1.1;
+  StartGame(session);
+  EXPECT_GE(player.Clock(), released - 1e-9);
+  EXPECT_EQ(display.VisiblePage(), 1);
+  EXPECT_TRUE(CellShows(8, 8, session.sprites.ButtonSprite));
+  EXPECT_TRUE(CellShows(1, 1, session.sprites.ButtonSprite));  // under the cursor frame
+}
+
+TEST_F(PlayTest, TheSetUpSpreadsTheCatsOverTheWholeBoardAndCountsThem) {
+  struct Case {
+    int row;
+    Difficulty custom;
+  };
+  const std::vector<Case> cases = {{1, {}}, {2, {}}, {3, {}}, {4, {6, 20, 30}}, {4, {35, 3, 30}}};
+  for (const Case& c : cases) {
+    session.MenuChoice = static_cast<int16_t>(c.row);
+    session.settings.Custom = c.custom;
+    const Difficulty asked = DifficultyRow(session.settings, c.row);
+    SCOPED_TRACE(std::to_string(asked.width) + " x " + std::to_string(asked.height));
+    StartGame(session);
+    const Board& b = session.board;
+    int cats = 0, right_half = 0, bottom_half = 0;
+    for (int x = 1; x <= b.BoardWidth; ++x)
+      for (int y = 1; y <= b.BoardHeight; ++y) {
+        if (b.CellContent[x][y] != CatCode) continue;
+        ++cats;
+        right_half += x > b.BoardWidth / 2;
+        bottom_half += y > b.BoardHeight / 2;
+      }
+    EXPECT_EQ(b.CatCount, cats);
+    // A placement may hit a cat already there, but few do.
+    EXPECT_LE(cats, asked.cats);
+    EXPECT_GE(cats, asked.cats * 7 / 10);
+    EXPECT_GT(right_half, cats / 4);
+    EXPECT_GT(bottom_half, cats / 4);
+    for (int x = 1; x <= b.BoardWidth; ++x)
+      for (int y = 1; y <= b.BoardHeight; ++y) {
+        if (b.CellContent[x][y] == CatCode) continue;
+        int around = 0;
+        for (int i = x - 1; i <= x + 1; ++i)
+          for (int j = y - 1; j <= y + 1; ++j)
+            around +=
+                i >= 1 && i <= b.BoardWidth && j >= 1 && j <= b.BoardHeight && b.CellContent[i][j] == CatCode;
+        ASSERT_EQ(b.CellContent[x][y], around + 1) << x << "," << y;
+      }
+    player.SetClock(player.Clock() + 1.37);  // another board next time
+  }
+}
+
+TEST_F(PlayTest, ThePointerStartsOnTheFirstCellAndIsShownDuringPlay) {
+  MouseSetShape(machine, PointerShape());
+  StartWith(2, std::vector<std::string>(16, std::string(15, '.') + "*"));
+  const PixelPoint first = session.board.CellToPixel(1, 1);
+  player.Then([&] {
+    const PointerPicture& p = player.last_frame().pointer;
+    EXPECT_TRUE(p.shown);
+    EXPECT_EQ(p.x, first.x + 4);
+    EXPECT_EQ(p.y, first.y + 4);
+  });
+  player.Esc();
+  EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+}
+
+TEST_F(PlayTest, EveryEndOfGameMessageCanCome) {
+  // Message n of nine comes for a random number in [(n - 1) / 9, n / 9).
+  auto seed_for = [](bool (*wanted)(double)) {
+    uint64_t seed = 0;
+    for (Random r; r.Seed(seed), !wanted(r.Next());) ++seed;
+    return seed;
+  };
+  const uint64_t first = seed_for([](double r) { return r < 1.0 / 9; });
+  const uint64_t last = seed_for([](double r) { return r >= 8.0 / 9; });
+  struct Case {
+    Next (*end)(Session&);
+    uint64_t seed;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {LoseGame, first, " Loser!!  Loser!!  Loser!!"},
+      {LoseGame, last, " You're a loser!!  Oh yes you are!!"},
+      {WinGame, first, " A Winner!   Just Dumb Luck."},
+      {WinGame, last, " A Winner every time!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartWith(4, {"*."});
+    session.random.Seed(c.seed);
+    player.Then([&] { EXPECT_EQ(Row(21).substr(21), c.message); }).Key('x');
+    EXPECT_EQ(c.end(session), Next::Menu);
+  }
+}
+
+TEST_F(PlayTest, AButtonHeldDownActsOnceOnItsCell) {
+  for (int buttons : {1, 2}) {
+    SCOPED_TRACE(buttons);
+    StartWith(4, {"....", "...*", "...."});
+    const PixelPoint cell = CellCentre(3, 1);
+    player.MoveTo(cell.x, cell.y).Press(buttons).Wait(1.0).Release();
+    player.Then([&] { EXPECT_EQ(session.board.CellState[3][1], buttons == 1 ? Open : Flag); });
+    player.Esc();
+    EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+  }
+}
+
+TEST_F(PlayTest, AnEmptyRegionOpensToEveryEdgeOfAnOblongBoard) {
+  const std::vector<std::vector<std::string>> boards = {
+      {"..", "..", "..", "..", "..", "..", "..", ".."},  // tall
+      {".........", ".........", "........."},           // wide
+  };
+  for (const auto& rows : boards) {
+    StartWith(4, rows);
+    player.Space();
+    EXPECT_EQ(PlayLoop(session), GameOutcome::Won) << rows.size() << " rows";
+    EXPECT_EQ(session.board.UncoveredCount, static_cast<int>(rows.size() * rows[0].size()));
+  }
 }
 
 TEST_F(PlayTest, CheeseByHandTakesFiveSecondsOffAndMakesTheTimeNegative) {
@@ -300,6 +518,45 @@ TEST_F(PlayTest, QuitDuringTheNameEntryKeepsTheNameSoFar) {
   EXPECT_THROW(WinGame(session), QuitRequest);
   EXPECT_EQ(session.settings.LowScore[2], 30);
   EXPECT_EQ(session.settings.LowName[2], "Dee");
+}
+
+TEST_F(PlayTest, KeysTypedBeforeTheNamePromptAreNoPartOfTheName) {
+  session.MenuChoice = 2;
+  session.board.StartTime = static_cast<int32_t>(player.Clock()) - 30;
+  player.Type("zz");
+  TypeAhead();  // while the game was being won
+  player.Type("Al").Enter().Type("q");
+  EXPECT_EQ(WinGame(session), Next::Menu);
+  EXPECT_EQ(session.settings.LowName[1], "Al");
+}
+
+TEST_F(PlayTest, ALatin1NameIsTypedShownSavedAndReadBack) {
+  const std::string name = "\xC8ve M\xFCller-\xDF\xFF";  // Latin-1, as the keyboard gives it
+  session.MenuChoice = 1;
+  session.board.StartTime = static_cast<int32_t>(player.Clock()) - 30;
+  for (char ch : name) player.Key(static_cast<unsigned char>(ch));
+  player.Then([&] { EXPECT_EQ(Row(20).substr(21), " What is your name, please? " + name + "_"); });
+  player.Enter().Type("q");
+  EXPECT_EQ(WinGame(session), Next::Menu);
+  EXPECT_EQ(session.settings.LowName[0], name);
+
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kobi-latin1-name";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / kSettingsFileName;
+  ASSERT_EQ(SaveSettings(session.settings, file), std::nullopt);
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("\r\n" + name + "\r\n"), std::string::npos) << bytes;
+  SettingsRecord loaded;
+  ASSERT_EQ(LoadSettings(loaded, file), std::nullopt);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(loaded.LowName[0], name);
+
+  session.settings = loaded;
+  player.Then([&] { EXPECT_NE(Row(6).find(" 30 "), std::string::npos) << Row(6); })
+      .Then([&] { EXPECT_EQ(Row(6).substr(Row(6).size() - name.size()), name) << Row(6); })
+      .Esc();
+  EXPECT_EQ(ShowLowScores(session), Next::Exit);
 }
 
 TEST(NameItem, FollowsTheInputRules) {

@@ -2,7 +2,11 @@
 // once a frame, and a waiting game wakes only when something is due.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "devices/keyboard.h"
+#include "devices/mouse.h"
 #include "game/game.h"
 #include "tests/support/game_fixture.h"
 
@@ -51,6 +55,52 @@ TEST(MachineTest, PresentsOnlyChangesAndAtMostOnceAFrame) {
   EXPECT_EQ(platform.last_frame().pixels[0], 3);
 }
 
+TEST(MachineTest, ThePointerPresentedFollowsTheShowCountThePageAndTheShape) {
+  HeadlessPlatform platform;
+  Display display;
+  Machine machine(platform, display);
+  DetectMouse(machine);
+  MouseSetShape(machine, PointerShape());
+  MouseMoveTo(machine, 100, 50);
+  auto shown = [&] {
+    machine.PresentIfChanged();
+    return platform.last_frame().pointer.shown;
+  };
+  EXPECT_FALSE(shown());  // hidden after the reset
+  MouseShow(machine);
+  ASSERT_TRUE(shown());
+  const PointerPicture& p = platform.last_frame().pointer;
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 50);
+  EXPECT_EQ(p.hot_x, 7);
+  EXPECT_EQ(p.hot_y, 0);
+  // The arrow: screen mask and pointer mask, bit 15 the leftmost pixel.
+  const std::array<uint16_t, 16> screen = {0xFEFF, 0xFC7F, 0xF83F, 0xF01F, 0xE00F, 0xE00F, 0xC007, 0x8003,
+                                           0x0001, 0x0001, 0x0001, 0x8003, 0xA006, 0xFEFD, 0xFE73, 0xFF8F};
+  const std::array<uint16_t, 16> pointer = {0x0100, 0x0380, 0x07C0, 0x0D60, 0x1390, 0x1D70, 0x2388, 0x7FFC,
+                                            0xFFFE, 0xFFFE, 0xFFFE, 0x7FFC, 0x3FFA, 0x0102, 0x018C, 0x0070};
+  EXPECT_EQ(p.screen_mask, screen);
+  EXPECT_EQ(p.pointer_mask, pointer);
+  const int presents = platform.presents();
+  EXPECT_TRUE(shown());  // nothing changed: not presented again
+  EXPECT_EQ(platform.presents(), presents);
+
+  MouseMoveTo(machine, 700, -5);  // kept on the screen
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(platform.last_frame().pointer.x, 639);
+  EXPECT_EQ(platform.last_frame().pointer.y, 0);
+
+  MouseShow(machine);  // a second show does not need a second hide
+  MouseHide(machine);
+  EXPECT_FALSE(shown());
+  MouseShow(machine);
+  EXPECT_TRUE(shown());
+  MouseSetPage(machine, 1);  // drawn on the page not shown
+  EXPECT_FALSE(shown());
+  display.SetPages(1, 1);
+  EXPECT_TRUE(shown());
+}
+
 class SleepTest : public GameTest {};
 
 TEST_F(SleepTest, AWaitingGameWakesOncePerSecondOfItsClock) {
@@ -61,6 +111,21 @@ TEST_F(SleepTest, AWaitingGameWakesOncePerSecondOfItsClock) {
   // Ten seconds of the time field ticking: one present a second, not one a frame.
   EXPECT_GE(player.presents() - presents_before, 10);
   EXPECT_LE(player.presents() - presents_before, 14);
+}
+
+TEST_F(SleepTest, TheTimeFieldTurnsAsEachSecondBegins) {
+  StartWith(4, {"....", "...*"});
+  const double start = session.board.StartTime;
+  double at = player.Clock();
+  for (int k = 1; k <= 6; ++k) {
+    const double due = start + k + 0.02;  // a frame after second k of play begins
+    player.Wait(due - at - 0.05).Then([&, k] {
+      EXPECT_EQ(Row(1).substr(52, 3), " " + std::to_string(k) + " ") << "at " << player.Clock() - start;
+    });
+    at = due;
+  }
+  player.Esc();
+  PlayLoop(session);
 }
 
 TEST(MachineTest, AMenuWithNothingDueSleepsLong) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "menus/menus.h"
@@ -18,6 +19,7 @@ class MenuTest : public GameTest {
 
 TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
   session.MenuChoice = 3;
+  session.settings.PaletteTable = {0, 9, 18, 27, 36, 45, 54, 63, 1, 2, 3, 0, 14, 4, 8, 63};
   player.Then([&] {
     EXPECT_EQ(Row(2), "                            Let's Play KOBI!!");
     // The frame covers the first letter; the box's edges cross columns 28 and 58.
@@ -28,9 +30,12 @@ TEST_F(MenuTest, DrawsTheMenuWithItsFrameAndBox) {
     EXPECT_EQ(Row(15), "                      Press any other key when you are ready.");
     EXPECT_EQ(display.Attribute(0, 219, 70), 6);
     EXPECT_EQ(display.Attribute(0, 460, 182), 6);
+    EXPECT_EQ(display.Attribute(0, 461, 120), 0);  // just right of the box
+    EXPECT_EQ(display.Attribute(0, 300, 183), 0);  // just below it
     EXPECT_EQ(FramedItem(), 3);
     EXPECT_EQ(display.VisiblePage(), 0);
-    EXPECT_EQ(display.Palette()[1], session.settings.PaletteTable[1]);
+    for (int a = 0; a < 16; ++a)
+      EXPECT_EQ(player.last_frame().palette[a], session.settings.PaletteTable[a]) << a;
   });
   player.Esc();
   EXPECT_EQ(MainMenu(session), Next::Exit);
@@ -91,7 +96,9 @@ TEST_F(MenuTest, SoundSwitchFlipsOnceInPlacePerClick) {
     EXPECT_EQ(session.settings.SoundOn, 0);
     EXPECT_EQ(ReadText(display, 0, 12, 31, 12), "UND is OFF  ");  // the frame covers "SO"
   });
-  player.MoveTo(300, 14 * 7 + 60).Press(1).Wait(2.0).Release();  // held down: one flip
+  player.MoveTo(300, 14 * 7 + 60).Press(1);  // held down: one flip, when let go
+  for (int i = 0; i < 10; ++i) player.Wait(0.17).Then([&] { EXPECT_EQ(session.settings.SoundOn, 0); });
+  player.Release();
   player.Then([&] {
     EXPECT_EQ(session.settings.SoundOn, 1);
     EXPECT_EQ(ReadText(display, 0, 12, 31, 12), "UND is ON   ");  // no letter of OFF left over
@@ -117,6 +124,33 @@ TEST_F(MenuTest, KeysTypedWhileTheMenuIsDrawnAreDiscarded) {
   EXPECT_EQ(session.MenuChoice, 1);
 }
 
+TEST_F(MenuTest, KeysTypedBeforeAScreenOpensAreThrownAway) {
+  struct Case {
+    const char* screen;
+    Next (*run)(Session&);
+    std::function<void(HeadlessPlatform&)> early;
+  };
+  const std::vector<Case> cases = {
+      {"custom game", EditCustomGame, [](HeadlessPlatform& p) { p.Right().Down().Right(); }},
+      {"colours", EditColours, [](HeadlessPlatform& p) { p.Right().Right(); }},
+      {"low scores", ShowLowScores, [](HeadlessPlatform& p) { p.Type("r"); }},
+  };
+  session.settings.LowScore = {57, 58, 59};
+  const SettingsRecord before = session.settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    session.MenuChoice = 2;
+    c.early(player);
+    TypeAhead();  // while the menu was busy
+    player.Esc();
+    EXPECT_EQ(c.run(session), Next::Exit);
+  }
+  EXPECT_EQ(session.settings.Custom.width, before.Custom.width);
+  EXPECT_EQ(session.settings.Custom.height, before.Custom.height);
+  EXPECT_EQ(session.settings.PaletteTable, before.PaletteTable);
+  EXPECT_EQ(session.settings.LowScore, before.LowScore);
+}
+
 class LowScoresTest : public GameTest {
  protected:
   void SetUp() override {
@@ -134,8 +168,17 @@ TEST_F(LowScoresTest, ShowsTheScoresInTheirZones) {
     EXPECT_EQ(Row(10), "              HARD GAME =    9999");
     EXPECT_EQ(ReadText(display, 0, 13, 1, 21), "          Press the  ");
     EXPECT_EQ(ReadText(display, 0, 13, 26, 17), " to reset scores.");
-    EXPECT_EQ(display.Attribute(0, 170, 165), 12);
-    EXPECT_EQ(display.Attribute(0, 192, 187), 12);
+    // The two frames around the R, and nothing just outside them.
+    for (auto [x, y, attribute] : {std::tuple{170, 165, 12},
+                                   {190, 185, 12},
+                                   {168, 163, 12},
+                                   {192, 187, 12},
+                                   {171, 166, 0},
+                                   {167, 175, 0},
+                                   {193, 175, 0},
+                                   {180, 162, 0},
+                                   {180, 188, 0}})
+      EXPECT_EQ(display.Attribute(0, x, y), attribute) << x << "," << y;
     EXPECT_EQ(TextAttributeAt(display, 0, 17, 11), 5);
   });
   player.Key('R');  // capital R is any other key
@@ -237,7 +280,10 @@ TEST_F(ColoursTest, ArrowsWrapAndRecolourAtOnce) {
     EXPECT_EQ(display.Palette()[1], 63);
   });
   player.Right().Right().Right();
-  player.Then([&] { EXPECT_EQ(display.Palette()[1], 2); });
+  player.Then([&] {
+    EXPECT_EQ(display.Palette()[1], 2);
+    EXPECT_EQ(player.last_frame().palette[1], 2);  // presented, though no pixel changed
+  });
   player.Click(300, 100).Enter();  // clicks do nothing here
   EXPECT_EQ(EditColours(session), Next::Menu);
   EXPECT_EQ(session.MenuChoice, 6);
@@ -275,6 +321,11 @@ TEST_F(CustomGameTest, ValuesWrapAtTheirLimits) {
       {{16, 16, 99}, [](HeadlessPlatform& p) { p.Left().Left().Left().Left().Left(); }, {11, 16, 99}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 16, 1}},
       {{5, 16, 99}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 16, 98}},
+      {{34, 5, 5}, [](HeadlessPlatform& p) { p.Right(); }, {35, 5, 5}},
+      {{5, 19, 5}, [](HeadlessPlatform& p) { p.Down().Right(); }, {5, 20, 5}},
+      {{5, 3, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {5, 3, 15}},  // not square
+      {{5, 3, 15}, [](HeadlessPlatform& p) { p.Up().Right(); }, {5, 3, 1}},
+      {{3, 7, 1}, [](HeadlessPlatform& p) { p.Up().Left(); }, {3, 7, 21}},
   };
   for (const auto& c : cases) {
     session.settings.Custom = c.start;
@@ -305,12 +356,26 @@ TEST_F(CustomGameTest, LayoutAndValuesRewrittenOnEveryPass) {
   EXPECT_EQ(session.MenuChoice, 4);
 }
 
+TEST_F(CustomGameTest, ThePointerStaysShownOverManyPasses) {
+  MouseSetShape(machine, PointerShape());
+  // Every pass shows the pointer again, without hiding it in between.
+  player.Wait(2.0).Then([&] { EXPECT_TRUE(player.last_frame().pointer.shown); });
+  player.Down().Wait(2.0).Then([&] { EXPECT_TRUE(player.last_frame().pointer.shown); });
+  player.Esc();
+  EXPECT_EQ(EditCustomGame(session), Next::Exit);
+  MouseShow(machine);  // one show after the screen's last hide brings it back
+  machine.PresentIfChanged();
+  EXPECT_TRUE(player.last_frame().pointer.shown);
+}
+
 TEST_F(CustomGameTest, AButtonHeldWhenItOpensIsIgnoredUntilReleased) {
   player.Press(1);
   TypeAhead();
   player.Wait(1.0).Release().Key('g');
   player.Then([&] { EXPECT_EQ(session.MenuChoice, 1); });
+  const double pressed = player.Clock();
   EXPECT_EQ(EditCustomGame(session), Next::Game);
+  EXPECT_GE(player.Clock(), pressed + 1.0);  // it waited for the key after the release
 }
 
 TEST_F(CustomGameTest, AGameIsNeverLargerThanTheBoard) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/machine.h"
@@ -19,6 +21,26 @@
 #include "game/session.h"
 #include "platform/headless_platform.h"
 #include "settings/settings_file.h"
+
+// Files in a directory whose name holds "fsync-fails" cannot be flushed to
+// disk, as on a failing disk or a lost network share; every flush is
+// otherwise the system's own.
+extern "C" int fsync(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  // A directory named "fsync-noted" gets a note in it each time it is synced.
+  if (length > 0 && std::string_view(target, static_cast<size_t>(length)).ends_with("fsync-noted")) {
+    const std::string note = std::string(target, static_cast<size_t>(length)) + "/synced";
+    ::close(::open(note.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  }
+  if (length > 0 &&
+      std::string_view(target, static_cast<size_t>(length)).find("fsync-fails") != std::string_view::npos) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace kobi {
 namespace {
@@ -177,6 +199,9 @@ TEST(SettingsFileTest, ReadsCommasMissingBlanksAndOtherLineEnds) {
       // Lone carriage returns; something after a closing quotation mark.
       "57\r-3\r9999\r35\r20\r700\r8\r55\r14\r1\r20\r36\r31\r5\r62\r46\r20\r0\r14\r4\r8\r63\r"
       "Ann\rBob  \r\"Smith, J.\"!\r0\r",
+      // A quotation mark left open ends with its line.
+      "57\n-3\n9999\n35\n20\n700\n8\n55\n14\n1\n20\n36\n31\n5\n62\n46\n20\n0\n14\n4\n8\n63\n"
+      "\"Ann\nBob  \n\"Smith, J.\"\n0\n",
   };
   for (const std::string& text : lines) {
     SCOPED_TRACE(text);
@@ -334,6 +359,27 @@ TEST_F(FailedSaveTest, FullDisk) {
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, old_handler);
   ExpectOldFileKept(reason, "too large");
+}
+
+TEST(SettingsFileTest, AFlushToDiskThatFailsKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path disk = dir.path() / "fsync-fails";
+  fs::create_directory(disk);
+  const fs::path file = disk / kSettingsFileName;
+  WriteBytes(file, " 1 \r\n the old file \r\n");
+  const auto reason = SaveSettings(Sample(), file);
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_EQ(*reason, "cannot write " + file.string() + ": Input/output error");
+  EXPECT_EQ(ReadBytes(file), " 1 \r\n the old file \r\n");
+  EXPECT_EQ(Entries(disk), std::set<std::string>{kSettingsFileName});
+}
+
+TEST(SettingsFileTest, TheRenameIsFlushedToDiskToo) {
+  TempDir dir;
+  const fs::path directory = dir.path() / "fsync-noted";
+  fs::create_directory(directory);
+  ASSERT_EQ(SaveSettings(Sample(), directory / kSettingsFileName), std::nullopt);
+  EXPECT_EQ(Entries(directory), (std::set<std::string>{kSettingsFileName, "synced"}));
 }
 
 TEST(SettingsFileTest, SaveIntoAPathThatIsNoDirectoryFails) {

@@ -160,6 +160,7 @@ TEST(TitlePictureTest, RefusesUnusableFilesBeforeDrawingAnything) {
       {"cat7.kbi", FileSaying(56677, std::string(56677, '\0')), "more than the 56676"},
       {"cat7.kbi", FileSaying(1000, std::string(999, '\0')), "shorter than its header says"},
       {"tail11.kbi", FileSaying(67, Image(16, 8).substr(0, 67)), "needs 68 bytes"},
+      {"tail11.kbi", FileSaying(19, Image(9, 2).substr(0, 19)), "needs 20 bytes"},  // 9 wide: 2 bytes a row
       {"tail11.kbi", FileSaying(4, "\xFF\xFF\xFF\xFF"), "65535 x 65535"},
       {"cat7.kbi", PictureFile(491, 1), "would not lie wholly on the screen at (150, 1)"},
       {"cat7.kbi", PictureFile(1, 350), "would not lie wholly on the screen"},
@@ -272,6 +273,19 @@ TEST(TitleScreenTest, FirstFrameIsTheSecondTailAndColoursTheShimmerByTheNextFram
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(2, 1001 % 16));
   EXPECT_EQ(seen[1], std::make_pair(1, 1001 % 16));
+}
+
+TEST(TitleScreenTest, AFrameDueOnAHalfSecondColoursTheShimmerByTheEvenSecond) {
+  // Drawn at x.4, the next frame is due at x.5 exactly: a half goes to the even second.
+  for (double start : {1000.4, 1001.4, 1006.4}) {
+    SCOPED_TRACE(start);
+    const int even = static_cast<int>(start) % 2 == 0 ? static_cast<int>(start) : static_cast<int>(start) + 1;
+    Title title({.start_clock = start});
+    int colour = -1;
+    title.platform.Then([&] { colour = title.display.Palette()[11]; }).Key('x');
+    ASSERT_EQ(title.Run(), std::nullopt);
+    EXPECT_EQ(colour, even % 16);
+  }
 }
 
 TEST(TitleScreenTest, TailKeepsSwishingAndTheShimmerCyclingPastMidnight) {

@@ -19,3 +19,12 @@ if(KOBI_SDL AND KOBI_TESTS)
     message(WARNING "Python 3, Xvfb or xdotool missing: the end-to-end tests are left out")
   endif()
 endif()
+
+# The real game with no desktop to open its window on.
+if(KOBI_SDL AND KOBI_TESTS)
+  add_test(NAME kobi_e2e_no_window
+           COMMAND ${CMAKE_COMMAND} -DKOBI=$<TARGET_FILE:kobi> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/no-window
+                   -P ${CMAKE_CURRENT_LIST_DIR}/no_window.cmake)
+  set_tests_properties(kobi_e2e_no_window PROPERTIES TIMEOUT 90 LABELS e2e
+                       SKIP_REGULAR_EXPRESSION "KOBI-CHECK-SKIPPED")
+endif()
