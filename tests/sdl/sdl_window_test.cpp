@@ -39,7 +39,8 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   // Lets the window handle what SDL has queued (a resize, say).
-  void Settle() { platform_->WaitForInput(platform_->Clock() + 0.02); }
+  // Long enough for a redraw held back while the size keeps changing.
+  void Settle() { platform_->WaitForInput(platform_->Clock() + 0.1); }
 
   void Resize(int w, int h) {
     SDL_SetWindowSize(window_, w, h);
