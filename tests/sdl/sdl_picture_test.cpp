@@ -153,6 +153,13 @@ TEST(SdlPictureTest, ShortClickIsReportedOnceAndHeldButtonStaysDown) {
   EXPECT_EQ(latch.Take(), 3);  // both still held
   latch.ReleaseAll();
   EXPECT_EQ(latch.Take(), 0);
+
+  // Forgotten with the pending keys: a click already over, not a button held.
+  latch.Press(1);
+  latch.Release(1);
+  latch.Press(2);
+  latch.ForgetPresses();
+  EXPECT_EQ(latch.Take(), 2);
 }
 
 }  // namespace
