@@ -49,9 +49,9 @@ void WatchForLostDisplay(std::function<int()>* action);
 // it (fullscreen asked for with no window manager to grant it).
 bool RealWindowSize(SDL_Window* window, int& w, int& h);
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public DesktopPlatform {
  public:
-  SdlPlatform(SDL_Window* window, bool real_display);
+  SdlPlatform(SDL_Window* window, bool real_display, const PlatformOptions& options);
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -68,6 +68,7 @@ class SdlPlatform final : public Platform {
   void QueueSound(int hz, double seconds) override;
   void ShowError(const std::string& title, const std::string& text) override;
   void OnDisplayLost(std::function<int()> action) override;
+  WindowSettings Window() const override;
 
  private:
   // --- sound ---
@@ -98,6 +99,8 @@ class SdlPlatform final : public Platform {
 
   // --- the window ---
   void ToggleFullscreen();
+  // Keeps the window's size while it is neither fullscreen nor maximized.
+  void NoteWindowSize();
   // After a change of mode: makes SDL's size, and so the picture, that of
   // the real window.
   void CheckWindowSize();
@@ -108,6 +111,8 @@ class SdlPlatform final : public Platform {
 
   SDL_Window* window_;
   const bool real_display_;
+  const bool mute_;
+  WindowSize windowed_size_;  // the window's size when last not fullscreen
   QuitSignals quit_signals_;
   std::function<int()> display_lost_action_;  // the program's
   std::function<int()> on_lost_display_;      // ours, around it
@@ -136,9 +141,9 @@ class SdlPlatform final : public Platform {
   std::array<uint8_t, 16> shown_palette_{};
   int shown_w_ = -1;
   int shown_h_ = -1;
-  bool message_shown_ = false;  // a message covers the game's picture
-  double size_check_at_ = -1;   // when to look at the real window size, if >= 0
-  Scaler scaler_;
+  bool message_shown_ = false;      // a message covers the game's picture
+  double size_check_at_ = -1;       // when to look at the real window size, if >= 0
+  Scaler scaler_;                   // in the player's picture mode
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 
   // The sound device is open only while the game makes sound: an open

@@ -34,7 +34,7 @@ PictureRect SdlPlatform::WindowPictureRect() const {
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  return LetterboxRect(w, h);
+  return PictureRectFor(scaler_.mode(), w, h);
 }
 
 void SdlPlatform::Redraw(int first_row, int last_row) {

@@ -15,6 +15,10 @@ namespace sdl {
 
 namespace {
 
+// A window manager takes a moment to grant a change of mode, and without one
+// nothing changes at all, whatever SDL believes.
+constexpr double kTimeToGrantMode = 0.25;
+
 double LocalSecondsSinceMidnight() {
   using namespace std::chrono;
   auto since_epoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
@@ -53,11 +57,18 @@ std::vector<std::string> WrapText(const std::string& text, size_t width) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display)
+SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display, const PlatformOptions& options)
     : window_(window),
       real_display_(real_display),
+      mute_(options.mute),
       clock_at_start_(LocalSecondsSinceMidnight()),
-      steady_start_(std::chrono::steady_clock::now()) {
+      steady_start_(std::chrono::steady_clock::now()),
+      scaler_(options.window.picture) {
+  SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
+  if (options.window.fullscreen) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    size_check_at_ = Clock() + kTimeToGrantMode;
+  }
   SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
   SDL_StartTextInput();
   pointer_inside_ = SDL_GetMouseFocus() == window_;
@@ -133,13 +144,27 @@ void SdlPlatform::ShowMessageInWindow(const std::string& title, const std::strin
   }
 }
 
+WindowSettings SdlPlatform::Window() const {
+  WindowSettings settings;
+  settings.width = windowed_size_.w;
+  settings.height = windowed_size_.h;
+  settings.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  settings.picture = scaler_.mode();
+  return settings;
+}
+
+void SdlPlatform::NoteWindowSize() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= kMinimumWindowWidth && h >= kMinimumWindowHeight) windowed_size_ = {w, h};
+}
+
 void SdlPlatform::ToggleFullscreen() {
   bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!fullscreen) NoteWindowSize();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_needed_ = true;
-  // A window manager takes a moment to grant the change, and without one
-  // nothing changes at all, whatever SDL believes.
-  constexpr double kTimeToGrantMode = 0.25;
   size_check_at_ = Clock() + kTimeToGrantMode;
 }
 
@@ -173,7 +198,7 @@ void SdlPlatform::TakeScreenshot() const {
 
 }  // namespace sdl
 
-std::unique_ptr<Platform> CreateSdlPlatform() {
+std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& options) {
   sdl::PrepareProcess();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours end the game through QuitRequested
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -201,9 +226,14 @@ std::unique_ptr<Platform> CreateSdlPlatform() {
     SDL_Quit();
     return nullptr;
   }
-  sdl::WindowSize size = sdl::DefaultWindowSize(0, 0);
+  const sdl::WindowSize remembered{options.window.width, options.window.height};
+  const bool size_given = remembered.w > 0 && remembered.h > 0;
+  sdl::WindowSize size = size_given ? sdl::FitWindowSize(remembered, 0, 0) : sdl::DefaultWindowSize(0, 0);
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = sdl::DefaultWindowSize(usable.w, usable.h);
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    size = size_given ? sdl::FitWindowSize(remembered, usable.w, usable.h)
+                      : sdl::DefaultWindowSize(usable.w, usable.h);
+  }
   SDL_Window* window = SDL_CreateWindow("KOBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                         size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
@@ -211,8 +241,8 @@ std::unique_ptr<Platform> CreateSdlPlatform() {
     SDL_Quit();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, 320, 240);
-  return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver));
+  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 
 }  // namespace kobi

@@ -225,7 +225,10 @@ class Game:
             settings_edit(lines)
             write_settings(self.settings, lines)
         self.settings_at_start = self.settings.read_bytes()
-        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+        # The remembered window goes into the scratch directory, never into the
+        # player's own ~/.config.
+        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy",
+                        XDG_CONFIG_HOME=str(self.directory / ".config"))
         self.env.pop("XAUTHORITY", None)
         self.env.update(env or {})
         setup = _game_child_setup(file_size_errors)
