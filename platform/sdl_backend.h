@@ -104,7 +104,9 @@ class SdlPlatform final : public DesktopPlatform {
   // After a change of mode: makes SDL's size, and so the picture, that of
   // the real window.
   void CheckWindowSize();
-  void TakeScreenshot() const;
+  // Saves the screen and names the file in the window's title for a while.
+  void TakeScreenshot();
+  void ResetTitleWhenDue();
   // Shows a message in the window until the player dismisses it, closes the
   // window, or a signal asks the program to end.
   void ShowMessageInWindow(const std::string& title, const std::string& text);
@@ -142,6 +144,7 @@ class SdlPlatform final : public DesktopPlatform {
   int shown_w_ = -1;
   int shown_h_ = -1;
   bool message_shown_ = false;      // a message covers the game's picture
+  double title_reset_at_ = -1;  // when the title stops naming the last screenshot, if >= 0
   double size_check_at_ = -1;       // when to look at the real window size, if >= 0
   Scaler scaler_;                   // in the player's picture mode
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit

@@ -69,7 +69,11 @@ void SdlPlatform::WaitForInput(double deadline) {
   CloseSoundWhenQuiet();
   if (QuitRequested() || HandleQueuedEvents()) return;
   for (;;) {
-    double remaining = (size_check_at_ >= 0 ? std::min(deadline, size_check_at_) : deadline) - Clock();
+    double wake = deadline;
+    for (double due : {size_check_at_, title_reset_at_}) {
+      if (due >= 0) wake = std::min(wake, due);
+    }
+    double remaining = wake - Clock();
     int ms = remaining > 0
                  ? static_cast<int>(std::clamp(std::ceil(remaining * 1000.0), 1.0, double{kLongestSleepMs}))
                  : 0;
@@ -99,6 +103,7 @@ bool SdlPlatform::HandleQueuedEvents() {
   }
   SettleKeypadKey();
   if (size_check_at_ >= 0 && Clock() >= size_check_at_) CheckWindowSize();
+  ResetTitleWhenDue();
   if (redraw_needed_) Redraw();
   return input;
 }

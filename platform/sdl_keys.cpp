@@ -27,7 +27,6 @@ constexpr KeyCodeMapping kKeyCodes[] = {
     {SDLK_F3, true, 61},      {SDLK_F4, true, 62},       {SDLK_F5, true, 63},
     {SDLK_F6, true, 64},      {SDLK_F7, true, 65},       {SDLK_F8, true, 66},
     {SDLK_F9, true, 67},      {SDLK_F10, true, 68},      {SDLK_F11, true, 133},
-    {SDLK_F12, true, 134},
 };
 
 struct KeypadMapping {
@@ -59,7 +58,9 @@ KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers) {
   if (alt && (keycode == SDLK_RETURN || keycode == SDLK_RETURN2 || keycode == SDLK_KP_ENTER)) {
     return {KeyAction::ToggleFullscreen, "", true};
   }
-  if (keycode == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, "", true};
+  // Most desktops take Print Screen for their own screenshots; F12 they
+  // leave alone, and the game has no use for it.
+  if (keycode == SDLK_PRINTSCREEN || keycode == SDLK_F12) return {KeyAction::Screenshot, "", true};
 
   for (const KeypadMapping& key : kKeypad) {
     if (key.scancode != scancode) continue;

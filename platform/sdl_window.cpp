@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "display/display.h"
 #include "platform/sdl_backend.h"
@@ -18,6 +19,8 @@ namespace {
 // A window manager takes a moment to grant a change of mode, and without one
 // nothing changes at all, whatever SDL believes.
 constexpr double kTimeToGrantMode = 0.25;
+
+constexpr const char* kWindowTitle = "KOBI";
 
 double LocalSecondsSinceMidnight() {
   using namespace std::chrono;
@@ -184,16 +187,29 @@ void SdlPlatform::CheckWindowSize() {
   redraw_needed_ = true;
 }
 
-void SdlPlatform::TakeScreenshot() const {
+void SdlPlatform::TakeScreenshot() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  std::string title;
   try {
     std::string path = SaveScreenshot(".", local, page_.data(), palette_);
     std::fprintf(stderr, "KOBI: screenshot saved as %s\n", path.c_str());
+    title = "KOBI \u2013 saved " + std::filesystem::path(path).filename().string();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "KOBI: screenshot not saved: %s\n", error.what());
+    title = "KOBI \u2013 screenshot not saved";
   }
+  // The player may not see the terminal: the title says it too, for a while.
+  constexpr double kTitleSeconds = 4;
+  SDL_SetWindowTitle(window_, title.c_str());
+  title_reset_at_ = Clock() + kTitleSeconds;
+}
+
+void SdlPlatform::ResetTitleWhenDue() {
+  if (title_reset_at_ < 0 || Clock() < title_reset_at_) return;
+  title_reset_at_ = -1;
+  SDL_SetWindowTitle(window_, kWindowTitle);
 }
 
 }  // namespace sdl
@@ -234,7 +250,7 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     size = size_given ? sdl::FitWindowSize(remembered, usable.w, usable.h)
                       : sdl::DefaultWindowSize(usable.w, usable.h);
   }
-  SDL_Window* window = SDL_CreateWindow("KOBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+  SDL_Window* window = SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                         size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     std::fprintf(stderr, "KOBI cannot open its window: %s\n", SDL_GetError());
