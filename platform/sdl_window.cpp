@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "display/display.h"
+#include "platform/cat_icon.h"
 #include "platform/sdl_backend.h"
 
 namespace kobi {
@@ -258,6 +259,14 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  // The icon the desktop shows for the window, from the drawing installed at 32 pixels.
+  constexpr int kIconSize = 32;
+  std::vector<uint8_t> icon = SmallCatIcon(kIconSize);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32, kIconSize * 4,
+                                                                SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
   return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 
