@@ -86,6 +86,13 @@ class SdlPlatform final : public DesktopPlatform {
   void PushKey(std::string key_text);
   void SettleKeypadKey();
   void SetMousePosition(int window_x, int window_y);
+  // A controller plugged in (its device index) or out (its instance id).
+  void OpenGamepad(int device_index);
+  void CloseGamepad(SDL_JoystickID instance);
+  void GamepadButton(uint8_t button, bool down);
+  void GamepadStick(uint8_t axis, int16_t value);
+  // Pushes the held direction's repeats that are due; true when there were any.
+  bool RepeatHeldDirection();
 
   // --- the picture ---
   PictureRect WindowPictureRect() const;
@@ -128,6 +135,10 @@ class SdlPlatform final : public DesktopPlatform {
   bool text_blocked_ = false;              // the key press before the text gave its key already
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
   bool window_closed_ = false;
+
+  std::vector<SDL_GameController*> gamepads_;
+  std::array<int, 2> stick_{};  // where the left stick points, across and down
+  KeyRepeat repeat_;
 
   ButtonLatch buttons_;
   int mouse_x_ = 0;

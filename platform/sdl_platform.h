@@ -176,6 +176,61 @@ KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers);
 // outside 32..255 and broken sequences are left out.
 std::vector<std::string> KeyTextsFromTypedText(std::string_view utf8);
 
+// --- The gamepad ---
+
+// What a button of SDL's game controller means to the game, by its
+// SDL_GameControllerButton: the key text it gives, and whether it is a
+// direction, which repeats while held. Every button gives a key, so that any
+// of them ends the title screen.
+struct GamepadKey {
+  std::string key_text;
+  bool repeats = false;
+};
+GamepadKey GamepadButtonKey(int button);
+
+// The key a stick's axis (left or up negative) gives past the dead zone.
+std::string StickKey(bool horizontal, int direction);
+
+// Where a stick's axis points, -1, 0 or 1, given where it pointed: it must go
+// well past the middle to count, and come well back to stop.
+int StickDirection(int previous, int value);
+
+// A held direction's key, repeated as a keyboard repeats a held key: once at
+// the press, again after kDelay, then every kInterval until let go.
+class KeyRepeat {
+ public:
+  static constexpr double kDelay = 0.4;
+  static constexpr double kInterval = 0.1;
+
+  void Press(std::string key_text, double now) {
+    held_ = std::move(key_text);
+    next_at_ = now + kDelay;
+  }
+  // Lets go of `key_text`, if it is the one held.
+  void Release(const std::string& key_text) {
+    if (key_text == held_) held_.clear();
+  }
+  void ReleaseAll() { held_.clear(); }
+  // The repeats due by `now`.
+  int Due(double now) {
+    if (held_.empty()) return 0;
+    int count = 0;
+    while (next_at_ <= now && count < 10) {
+      ++count;
+      next_at_ += kInterval;
+    }
+    if (next_at_ <= now) next_at_ = now + kInterval;  // a long sleep repeats a few, not all
+    return count;
+  }
+  const std::string& held() const { return held_; }
+  // When the next repeat is due; -1 when nothing is held.
+  double next_at() const { return held_.empty() ? -1 : next_at_; }
+
+ private:
+  std::string held_;
+  double next_at_ = 0;
+};
+
 // --- The mouse ---
 
 // Button bits as the game reads them. A press is reported by the next

@@ -81,11 +81,14 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display, const PlatformOp
     return display_lost_action_ ? display_lost_action_() : 1;
   };
   if (real_display_) WatchForLostDisplay(&on_lost_display_);
+  // Gamepads plugged in now or later each announce themselves with an event.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   Redraw();
 }
 
 SdlPlatform::~SdlPlatform() {
   if (real_display_) WatchForLostDisplay(nullptr);
+  for (SDL_GameController* gamepad : gamepads_) SDL_GameControllerClose(gamepad);
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   SDL_FreeSurface(staging_);
   SDL_DestroyWindow(window_);
@@ -196,10 +199,10 @@ void SdlPlatform::TakeScreenshot() {
   try {
     std::string path = SaveScreenshot(".", local, page_.data(), palette_);
     std::fprintf(stderr, "KOBI: screenshot saved as %s\n", path.c_str());
-    title = "KOBI \u2013 saved " + std::filesystem::path(path).filename().string();
+    title = "KOBI - saved " + std::filesystem::path(path).filename().string();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "KOBI: screenshot not saved: %s\n", error.what());
-    title = "KOBI \u2013 screenshot not saved";
+    title = "KOBI - screenshot not saved";
   }
   // The player may not see the terminal: the title says it too, for a while.
   constexpr double kTitleSeconds = 4;
