@@ -232,9 +232,14 @@ inline uint32_t Blend(uint32_t a, uint32_t b, int weight) {
   return low | high;
 }
 
-void BlendLines(const uint32_t* __restrict upper, const uint32_t* __restrict lower, uint32_t* __restrict out,
-                int width, int weight) {
-  for (int x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], weight);
+// Two lines of pixels mixed byte by byte, in 16-bit steps that vectorize.
+void BlendLines(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int width, int weight) {
+  const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
+  const auto* __restrict b = reinterpret_cast<const uint8_t*>(lower);
+  auto* __restrict mixed = reinterpret_cast<uint8_t*>(out);
+  const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
+  for (size_t i = 0, bytes = static_cast<size_t>(width) * 4; i < bytes; ++i)
+    mixed[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
 }
 
 }  // namespace
