@@ -91,6 +91,8 @@ TEST_F(SdlGamepadTest, LeftStickActsAsTheArrowsPastItsDeadZone) {
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 8000), Keys{});  // a resting stick's drift
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 30000), Keys{Extended(77)});
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 32767), Keys{});  // still the same press
+  EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 12000), Keys{});  // eased, not let go
+  EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 30000), Keys{});
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 0), Keys{});
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, -32768), Keys{Extended(75)});
   EXPECT_EQ(Tilt(SDL_CONTROLLER_AXIS_LEFTX, 0), Keys{});
