@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
       const std::filesystem::path dir =
           out_dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       std::filesystem::create_directories(dir);
-      WritePng(dir / icon_file, size, kobi::HasSmallCatIcon(size) ? kobi::SmallCatIcon(size) : head.Scaled(size));
+      WritePng(dir / icon_file, size,
+               kobi::HasSmallCatIcon(size) ? kobi::SmallCatIcon(size) : head.Scaled(size));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kobi_make_icons: %s\n", error.what());

@@ -155,7 +155,7 @@ class SdlPlatform final : public DesktopPlatform {
   int shown_w_ = -1;
   int shown_h_ = -1;
   bool message_shown_ = false;      // a message covers the game's picture
-  double title_reset_at_ = -1;  // when the title stops naming the last screenshot, if >= 0
+  double title_reset_at_ = -1;      // when the title stops naming the last screenshot, if >= 0
   double size_check_at_ = -1;       // when to look at the real window size, if >= 0
   Scaler scaler_;                   // in the player's picture mode
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit

@@ -254,8 +254,8 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     size = size_given ? sdl::FitWindowSize(remembered, usable.w, usable.h)
                       : sdl::DefaultWindowSize(usable.w, usable.h);
   }
-  SDL_Window* window = SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                        size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     std::fprintf(stderr, "KOBI cannot open its window: %s\n", SDL_GetError());
     SDL_Quit();
@@ -265,8 +265,8 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
   // The icon the desktop shows for the window, from the drawing installed at 32 pixels.
   constexpr int kIconSize = 32;
   std::vector<uint8_t> icon = SmallCatIcon(kIconSize);
-  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32, kIconSize * 4,
-                                                                SDL_PIXELFORMAT_RGBA32)) {
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
+                                                                kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
   }

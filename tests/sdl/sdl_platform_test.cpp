@@ -227,7 +227,8 @@ TEST(SdlScreenshotKeyTest, F12SavesAScreenshotNamedInTheWindowTitle) {
     EXPECT_EQ(platform->TakeKeyText(), "");  // the game never sees the key
 
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      files.push_back(entry.path().filename());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].rfind("kobi-", 0), 0u);
     const std::string title = SDL_GetWindowTitle(window);

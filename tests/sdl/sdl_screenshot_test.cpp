@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "display/display.h"
@@ -130,11 +130,12 @@ TEST(DesktopIconTest, SmallIconsAreDrawnPixelByPixel) {
 #ifndef KOBI_ICON_DIR
   GTEST_SKIP() << "no desktop icons in this build";
 #else
-  const std::set<uint32_t> palette = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF, 0xFF55FF, 0x55FFFF, 0xAA0000, 0xFFFF55};
+  const std::set<uint32_t> palette = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF,
+                                      0xFF55FF, 0x55FFFF, 0xAA0000, 0xFFFF55};
   for (int size : {16, 24, 32, 48}) {
     SCOPED_TRACE(size);
-    const std::string file =
-        std::string(KOBI_ICON_DIR) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/kobi.png";
+    const std::string file = std::string(KOBI_ICON_DIR) + "/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/apps/kobi.png";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_NE(png_image_begin_read_from_file(&image, file.c_str()), 0) << file;
