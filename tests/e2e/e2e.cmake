@@ -6,7 +6,7 @@ if(KOBI_SDL AND KOBI_TESTS)
   find_program(KOBI_XVFB Xvfb)
   find_program(KOBI_XDOTOOL xdotool)
   if(Python3_Interpreter_FOUND AND KOBI_XVFB AND KOBI_XDOTOOL)
-    foreach(scenario menu colours games low-score save)
+    foreach(scenario menu colours games low-score save window)
       add_test(NAME kobi_e2e_${scenario}
                COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
