@@ -319,6 +319,8 @@ TEST(SdlPictureTest, RememberedWindowIsReducedToFitTheScreen) {
       {1280, 960, 1920, 1050, 1280, 960},  // fits
       {1280, 960, 1024, 768, 938, 704},    // reduced, keeping its shape, with room for the frame
       {3000, 800, 1024, 768, 992, 264},    // reduced, and no smaller than the smallest window
+      {1280, 600, 1024, 768, 992, 465},    // too wide only
+      {800, 1000, 1920, 800, 588, 736},    // too tall only
       {300, 200, 1920, 1080, 320, 240},   {1280, 960, 0, 0, 1280, 960},  // no screen size known
   };
   for (const Case& c : cases) {
