@@ -210,7 +210,15 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
   EXPECT_NE(WriteWindowFile(file_, WindowSettings{}), std::nullopt);
 }
 
-TEST_F(WindowFileTest, FailedWriteLeavesTheOldFile) {
+TEST_F(WindowFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
+  // A file where the configuration directory should be: even root cannot write there.
+  Write("");
+  const fs::path blocked = file_ / "kobi" / kWindowFileName;
+  const auto refused = WriteWindowFile(blocked, With(640, 480, true));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->rfind("cannot create " + blocked.parent_path().string() + ": ", 0), 0u) << *refused;
+  EXPECT_EQ(fs::file_size(file_), 0u);
+
   ASSERT_EQ(WriteWindowFile(file_, With(1000, 700, false)), std::nullopt);
   ASSERT_EQ(::chmod(file_.parent_path().c_str(), 0500), 0);
   if (::access(file_.parent_path().c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
