@@ -56,20 +56,36 @@ void BM_PrintRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintRow);
 
-void BM_PageToWindow(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = width * 3 / 4;
+// A whole page, or the 16 rows of a moving pointer, into a window of
+// width x height in each scaling mode at 4:3.
+void PageToWindow(benchmark::State& state, int first_row, int last_row) {
+  const auto scaling = static_cast<Scaling>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
   BuiltSprites s;
   std::array<uint32_t, 16> colours{};
   for (int a = 0; a < 16; ++a) colours[a] = ColourToRgb(kDefaultPalette[a]);
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-  sdl::Scaler scaler;
+  sdl::Scaler scaler({scaling});
+  scaler.Scale(s.display.PagePixels(1), colours, 0, out.data(), width, height, width);
   for (auto _ : state) {
-    scaler.Scale(s.display.PagePixels(1), colours, 0, out.data(), width, height, width);
+    scaler.Scale(s.display.PagePixels(1), colours, 0, out.data(), width, height, width, first_row, last_row);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+  const char* names[] = {"sharp", "nearest", "integer"};
+  state.SetLabel(std::string(names[state.range(0)]) + " " + std::to_string(width) + "x" +
+                 std::to_string(height));
 }
-BENCHMARK(BM_PageToWindow)->Arg(640)->Arg(1280)->Arg(2560)->Unit(benchmark::kMicrosecond);
+
+void BM_PageToWindow(benchmark::State& state) { PageToWindow(state, 0, kScreenHeight - 1); }
+void BM_PointerRowsToWindow(benchmark::State& state) { PageToWindow(state, 160, 175); }
+
+void WindowSizes(benchmark::internal::Benchmark* bench) {
+  for (int mode : {0, 1, 2}) {
+    for (auto [w, h] : {std::pair{1280, 960}, {1920, 1080}, {3840, 2160}}) bench->Args({mode, w, h});
+  }
+}
+BENCHMARK(BM_PageToWindow)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerRowsToWindow)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kobi

@@ -91,7 +91,7 @@ if(EXISTS "${launcher}")
   file(REMOVE_RECURSE "${data_home}")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11
-            "XDG_DATA_HOME=${data_home}" "${launcher}"
+            "XDG_DATA_HOME=${data_home}" "XDG_CONFIG_HOME=${data_home}/config" "${launcher}"
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said TIMEOUT 30)
   if(NOT status EQUAL 1 OR NOT said MATCHES "KOBI cannot open its window")
     problem("the launcher without a desktop ended with ${status}, saying: ${said}")

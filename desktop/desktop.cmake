@@ -32,7 +32,8 @@ if(KOBI_SDL)
 
   # The icon, from the title picture as the game draws it.
   set(KOBI_ICON_SIZES 16 24 32 48 64 128 256)
-  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp)
+  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/platform/cat_icon.cpp)
   target_link_libraries(kobi_make_icons PRIVATE kobi_core PNG::PNG)
   set(KOBI_ICONS "")
   foreach(size IN LISTS KOBI_ICON_SIZES)
@@ -68,6 +69,10 @@ if(KOBI_SDL)
   install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_desktop_file.cmake)
 
   if(KOBI_TESTS)
+    # The SDL tests look at the icons drawn.
+    target_compile_definitions(kobi_sdl_tests PRIVATE KOBI_ICON_DIR="${CMAKE_CURRENT_BINARY_DIR}/icons")
+    add_dependencies(kobi_sdl_tests kobi_icons)
+
     # A fresh installation, checked file by file, then with the validators.
     set(KOBI_CHECK_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/desktop/check-prefix)
     add_test(NAME kobi_desktop_install

@@ -1,6 +1,8 @@
 // Draws the desktop icon from the title picture: puts cat7.kbi on the
 // screen as the title does, under the default palette, and writes the cat's
-// head as square RGBA PNGs, one per size.
+// head as square RGBA PNGs, one per size. The small sizes (16, 24 and 32)
+// are the head drawn pixel by pixel for each size (platform/cat_icon.cpp),
+// which the window shows too; the picture scaled down that far is a blur.
 //
 // Screen pixels are taller than wide (640 x 350 shown at 4:3), so the head
 // is cut from the screen as a rectangle that is square on a 4:3 display and
@@ -24,6 +26,7 @@
 
 #include "display/display.h"
 #include "display/picture_file.h"
+#include "platform/cat_icon.h"
 
 namespace {
 
@@ -222,7 +225,8 @@ int main(int argc, char** argv) {
       const std::filesystem::path dir =
           out_dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       std::filesystem::create_directories(dir);
-      WritePng(dir / icon_file, size, head.Scaled(size));
+      WritePng(dir / icon_file, size,
+               kobi::HasSmallCatIcon(size) ? kobi::SmallCatIcon(size) : head.Scaled(size));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kobi_make_icons: %s\n", error.what());

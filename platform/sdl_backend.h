@@ -29,11 +29,6 @@ struct ScreenRegion {
 
 // --- The process (sdl_signals.cpp) ---
 
-// Makes the process safe to run whatever started it: file descriptors 0 to 2
-// open (on /dev/null when they were closed, so that no window connection
-// takes them over), and a broken stderr no reason to die.
-void PrepareProcess();
-
 // SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process, and
 // make WakeFd() readable, so that a wait on it ends at once.
 class QuitSignals {
@@ -73,9 +68,9 @@ X11Connection X11ConnectionOf(SDL_Window* window);
 // Whether Xlib holds events it has read already (so the socket is quiet).
 bool X11EventsWaiting(const X11Connection& connection);
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public DesktopPlatform {
  public:
-  SdlPlatform(SDL_Window* window, bool real_display);
+  SdlPlatform(SDL_Window* window, bool real_display, const PlatformOptions& options);
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -92,6 +87,7 @@ class SdlPlatform final : public Platform {
   void QueueSound(int hz, double seconds) override;
   void ShowError(const std::string& title, const std::string& text) override;
   void OnDisplayLost(std::function<int()> action) override;
+  WindowSettings Window() const override;
 
  private:
   // --- sound ---
@@ -118,6 +114,13 @@ class SdlPlatform final : public Platform {
   void PushKey(std::string key_text);
   void SettleKeypadKey();
   void SetMousePosition(int window_x, int window_y);
+  // A controller plugged in (its device index) or out (its instance id).
+  void OpenGamepad(int device_index);
+  void CloseGamepad(SDL_JoystickID instance);
+  void GamepadButton(uint8_t button, bool down);
+  void GamepadStick(uint8_t axis, int16_t value);
+  // Pushes the held direction's repeats that are due; true when there were any.
+  bool RepeatHeldDirection();
 
   // --- the picture ---
   PictureRect WindowPictureRect() const;
@@ -132,16 +135,22 @@ class SdlPlatform final : public Platform {
 
   // --- the window ---
   void ToggleFullscreen();
+  // Keeps the window's size while it is neither fullscreen nor maximized.
+  void NoteWindowSize();
   // After a change of mode: makes SDL's size, and so the picture, that of
   // the real window.
   void CheckWindowSize();
-  void TakeScreenshot() const;
+  // Saves the screen and names the file in the window's title for a while.
+  void TakeScreenshot();
+  void ResetTitleWhenDue();
   // Shows a message in the window until the player dismisses it, closes the
   // window, or a signal asks the program to end.
   void ShowMessageInWindow(const std::string& title, const std::string& text);
 
   SDL_Window* window_;
   const bool real_display_;
+  const bool mute_;
+  WindowSize windowed_size_;  // the window's size when last not fullscreen
   QuitSignals quit_signals_;
   X11Connection x11_;
   std::function<int()> display_lost_action_;  // the program's
@@ -156,6 +165,10 @@ class SdlPlatform final : public Platform {
   bool text_blocked_ = false;              // the key press before the text gave its key already
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
   bool window_closed_ = false;
+
+  std::vector<SDL_GameController*> gamepads_;
+  std::array<int, 2> stick_{};  // where the left stick points, across and down
+  KeyRepeat repeat_;
 
   ButtonLatch buttons_;
   int mouse_x_ = 0;
@@ -177,9 +190,10 @@ class SdlPlatform final : public Platform {
   std::array<uint8_t, 16> shown_palette_{};
   int shown_w_ = -1;
   int shown_h_ = -1;
-  bool message_shown_ = false;  // a message covers the game's picture
-  double size_check_at_ = -1;   // when to look at the real window size, if >= 0
-  Scaler scaler_;
+  bool message_shown_ = false;      // a message covers the game's picture
+  double title_reset_at_ = -1;      // when the title stops naming the last screenshot, if >= 0
+  double size_check_at_ = -1;       // when to look at the real window size, if >= 0
+  Scaler scaler_;                   // in the player's picture mode
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 
   // The sound device is open only while the game makes sound: an open

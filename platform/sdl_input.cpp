@@ -81,7 +81,9 @@ void SdlPlatform::WaitForInput(double deadline) {
 
 double SdlPlatform::NextDuty() const {
   double due = std::numeric_limits<double>::infinity();
-  if (size_check_at_ >= 0) due = std::min(due, size_check_at_);
+  for (double at : {size_check_at_, title_reset_at_, repeat_.next_at()}) {
+    if (at >= 0) due = std::min(due, at);
+  }
   if (redraw_needed_ && presented_) due = std::min(due, redraw_held_until_);
   if (audio_ != 0) due = std::min(due, SoundDeviceClosesAt());
   return due;
@@ -133,7 +135,9 @@ bool SdlPlatform::HandleQueuedEvents() {
     for (int i = 0; i < count; ++i) input = HandleEvent(events[i]) || input;
   }
   SettleKeypadKey();
+  input = RepeatHeldDirection() || input;
   if (size_check_at_ >= 0 && Clock() >= size_check_at_) CheckWindowSize();
+  ResetTitleWhenDue();
   if (redraw_needed_ && presented_) Redraw();
   return input;
 }
@@ -179,6 +183,19 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
       SetMousePosition(event.button.x, event.button.y);
       buttons_.Release(ButtonBit(event.button.button));
       return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenGamepad(event.cdevice.which);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      CloseGamepad(event.cdevice.which);
+      return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      GamepadButton(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+      return event.type == SDL_CONTROLLERBUTTONDOWN;
+    case SDL_CONTROLLERAXISMOTION:
+      GamepadStick(event.caxis.axis, event.caxis.value);
+      return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_RESIZED:
@@ -190,6 +207,7 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_needed_ = true;
+          NoteWindowSize();
           break;
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE:
@@ -199,6 +217,7 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           buttons_.ReleaseAll();  // their release may go to another window
+          repeat_.ReleaseAll();
           break;
         default:
           break;
@@ -239,6 +258,56 @@ void SdlPlatform::SettleKeypadKey() {
   if (!keypad_key_) return;
   PushKey(std::move(*keypad_key_));
   keypad_key_.reset();
+}
+
+void SdlPlatform::OpenGamepad(int device_index) {
+  SDL_GameController* gamepad = SDL_GameControllerOpen(device_index);
+  if (gamepad == nullptr) return;
+  if (std::find(gamepads_.begin(), gamepads_.end(), gamepad) != gamepads_.end()) {
+    SDL_GameControllerClose(gamepad);  // announced twice: keep one reference
+    return;
+  }
+  gamepads_.push_back(gamepad);
+}
+
+void SdlPlatform::CloseGamepad(SDL_JoystickID instance) {
+  SDL_GameController* gamepad = SDL_GameControllerFromInstanceID(instance);
+  auto kept = std::find(gamepads_.begin(), gamepads_.end(), gamepad);
+  if (gamepad == nullptr || kept == gamepads_.end()) return;
+  SDL_GameControllerClose(gamepad);
+  gamepads_.erase(kept);
+  repeat_.ReleaseAll();
+  stick_ = {};
+}
+
+void SdlPlatform::GamepadButton(uint8_t button, bool down) {
+  GamepadKey key = GamepadButtonKey(button);
+  if (!down) {
+    repeat_.Release(key.key_text);
+    return;
+  }
+  if (key.repeats) repeat_.Press(key.key_text, Clock());
+  PushKey(std::move(key.key_text));
+}
+
+void SdlPlatform::GamepadStick(uint8_t axis, int16_t value) {
+  if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+  const bool across = axis == SDL_CONTROLLER_AXIS_LEFTX;
+  int& pointing = stick_[across ? 0 : 1];
+  const int now_pointing = StickDirection(pointing, value);
+  if (now_pointing == pointing) return;
+  repeat_.Release(StickKey(across, pointing));
+  pointing = now_pointing;
+  if (pointing == 0) return;
+  std::string key = StickKey(across, pointing);
+  repeat_.Press(key, Clock());
+  PushKey(std::move(key));
+}
+
+bool SdlPlatform::RepeatHeldDirection() {
+  const int due = repeat_.Due(Clock());
+  for (int i = 0; i < due; ++i) PushKey(repeat_.held());
+  return due > 0;
 }
 
 void SdlPlatform::SetMousePosition(int window_x, int window_y) {

@@ -27,7 +27,6 @@ constexpr KeyCodeMapping kKeyCodes[] = {
     {SDLK_F3, true, 61},      {SDLK_F4, true, 62},       {SDLK_F5, true, 63},
     {SDLK_F6, true, 64},      {SDLK_F7, true, 65},       {SDLK_F8, true, 66},
     {SDLK_F9, true, 67},      {SDLK_F10, true, 68},      {SDLK_F11, true, 133},
-    {SDLK_F12, true, 134},
 };
 
 struct KeypadMapping {
@@ -51,6 +50,46 @@ KeyDown Key(std::string text) { return {KeyAction::Key, std::move(text), true}; 
 
 }  // namespace
 
+GamepadKey GamepadButtonKey(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return {ExtendedKey(72), true};
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return {ExtendedKey(80), true};
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return {ExtendedKey(75), true};
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return {ExtendedKey(77), true};
+    case SDL_CONTROLLER_BUTTON_A:
+      return {" "};
+    case SDL_CONTROLLER_BUTTON_X:
+      return {"\t"};
+    case SDL_CONTROLLER_BUTTON_START:
+      return {"\r"};
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return {"\x1b"};
+    default:
+      // An extended key no keyboard gives: the game acts on it only where
+      // any key will do.
+      return {ExtendedKey(0)};
+  }
+}
+
+std::string StickKey(bool horizontal, int direction) {
+  if (direction == 0) return "";
+  if (horizontal) return ExtendedKey(direction < 0 ? 75 : 77);
+  return ExtendedKey(direction < 0 ? 72 : 80);
+}
+
+int StickDirection(int previous, int value) {
+  constexpr int kPressed = 16000;  // of 32767
+  constexpr int kLetGo = 10000;
+  if (value >= kPressed) return 1;
+  if (value <= -kPressed) return -1;
+  if (previous != 0 && value * previous > kLetGo) return previous;
+  return 0;
+}
+
 KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
@@ -59,7 +98,9 @@ KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers) {
   if (alt && (keycode == SDLK_RETURN || keycode == SDLK_RETURN2 || keycode == SDLK_KP_ENTER)) {
     return {KeyAction::ToggleFullscreen, "", true};
   }
-  if (keycode == SDLK_PRINTSCREEN) return {KeyAction::Screenshot, "", true};
+  // Most desktops take Print Screen for their own screenshots; F12 they
+  // leave alone, and the game has no use for it.
+  if (keycode == SDLK_PRINTSCREEN || keycode == SDLK_F12) return {KeyAction::Screenshot, "", true};
 
   for (const KeypadMapping& key : kKeypad) {
     if (key.scancode != scancode) continue;

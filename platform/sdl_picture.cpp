@@ -1,5 +1,5 @@
-// The window's picture: the 4:3 letterbox, the mouse pointer drawn into the
-// screen, and the nearest-neighbour scaling.
+// The window's picture: where it lies in the window, the mouse pointer drawn
+// into the screen, and the scaling.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,6 +25,19 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   return kWindowSizes.back();
 }
 
+WindowSize FitWindowSize(WindowSize wanted, int usable_w, int usable_h) {
+  const int room_w = usable_w - kFrameMarginX, room_h = usable_h - kFrameMarginY;
+  if (room_w > 0 && room_h > 0 && (wanted.w > room_w || wanted.h > room_h)) {
+    const double shrink =
+        std::min(static_cast<double>(room_w) / wanted.w, static_cast<double>(room_h) / wanted.h);
+    wanted.w = static_cast<int>(wanted.w * shrink);
+    wanted.h = static_cast<int>(wanted.h * shrink);
+  }
+  wanted.w = std::max(wanted.w, kMinimumWindowWidth);
+  wanted.h = std::max(wanted.h, kMinimumWindowHeight);
+  return wanted;
+}
+
 PictureRect LetterboxRect(int window_w, int window_h) {
   if (window_w <= 0 || window_h <= 0) return {};
   PictureRect rect;
@@ -38,6 +51,59 @@ PictureRect LetterboxRect(int window_w, int window_h) {
   rect.x = (window_w - rect.w) / 2;
   rect.y = (window_h - rect.h) / 2;
   return rect;
+}
+
+namespace {
+
+// The largest rectangle of shape ratio_w : ratio_h centred in the window.
+PictureRect CentredRect(int window_w, int window_h, int ratio_w, int ratio_h) {
+  if (window_w <= 0 || window_h <= 0) return {};
+  PictureRect rect;
+  if (static_cast<int64_t>(window_w) * ratio_h >= static_cast<int64_t>(window_h) * ratio_w) {
+    rect.h = window_h;
+    rect.w = std::min(window_w, (window_h * ratio_w + ratio_h / 2) / ratio_h);
+  } else {
+    rect.w = window_w;
+    rect.h = std::min(window_h, (window_w * ratio_h + ratio_w / 2) / ratio_w);
+  }
+  rect.x = (window_w - rect.w) / 2;
+  rect.y = (window_h - rect.h) / 2;
+  return rect;
+}
+
+}  // namespace
+
+PixelBlock IntegerBlock(Aspect aspect, int window_w, int window_h) {
+  // A screen pixel at 4:3 is 4/3 * 350/640 as wide as tall: down/across = 48/35.
+  const double wanted = aspect == Aspect::Square ? 1.0 : 48.0 / 35.0;
+  PixelBlock best;
+  double best_error = 0;
+  for (int across = 1; across * kScreenWidth <= window_w; ++across) {
+    for (int down = 1; down * kScreenHeight <= window_h; ++down) {
+      const double error = std::abs(std::log(static_cast<double>(down) / across / wanted));
+      const bool closer = best.across == 0 || error < best_error - 1e-9;
+      const bool as_close_and_larger =
+          std::abs(error - best_error) <= 1e-9 && across * down > best.across * best.down;
+      if (closer || as_close_and_larger) {
+        best = {across, down};
+        best_error = error;
+      }
+    }
+  }
+  return best;
+}
+
+PictureRect PictureRectFor(const PictureMode& mode, int window_w, int window_h) {
+  if (mode.scaling == Scaling::Integer) {
+    const PixelBlock block = IntegerBlock(mode.aspect, window_w, window_h);
+    if (block.across > 0) {
+      const int w = block.across * kScreenWidth, h = block.down * kScreenHeight;
+      return {(window_w - w) / 2, (window_h - h) / 2, w, h};
+    }
+    // Too small a window for whole blocks: shrunk as the sharp mode does.
+  }
+  if (mode.aspect == Aspect::Square) return CentredRect(window_w, window_h, kScreenWidth, kScreenHeight);
+  return LetterboxRect(window_w, window_h);
 }
 
 MouseSample WindowToScreen(const PictureRect& rect, double window_x, double window_y) {
@@ -86,7 +152,7 @@ void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, in
 
 RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
                       uint32_t* out, int out_w, int out_h, int pitch, int first_row, int last_row) {
-  const PictureRect rect = LetterboxRect(out_w, out_h);
+  const PictureRect rect = PictureRectFor(mode_, out_w, out_h);
   auto row_at = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * pitch; };
   const bool whole = first_row <= 0 && last_row >= kScreenHeight - 1;
   if (whole) {
@@ -94,19 +160,28 @@ RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colou
     for (int y = rect.y + rect.h; y < out_h; ++y) std::fill_n(row_at(y), out_w, black);
   }
   if (rect.w <= 0 || rect.h <= 0) return whole ? RowSpan{0, out_h} : RowSpan{};
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
+  const RowSpan rows = mode_.scaling == Scaling::Sharp
+                           ? ScaleSharp(page, colours, black, out, out_w, pitch, rect, first_row, last_row)
+                           : ScaleNearest(page, colours, black, out, out_w, pitch, rect, first_row, last_row);
+  return whole ? RowSpan{0, out_h} : rows;
+}
 
+RowSpan Scaler::ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
+                             uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
+                             int last_row) {
   if (rect.w != mapped_width_) {
     column_source_.resize(rect.w);
     for (int col = 0; col < rect.w; ++col) column_source_[col] = col * kScreenWidth / rect.w;
     mapped_width_ = rect.w;
   }
   // The picture rows that show the screen rows asked for.
-  const int from = (std::max(first_row, 0) * rect.h + kScreenHeight - 1) / kScreenHeight;
-  const int to = std::min(
-      rect.h, ((std::min(last_row, kScreenHeight - 1) + 1) * rect.h + kScreenHeight - 1) / kScreenHeight);
+  const int from = (first_row * rect.h + kScreenHeight - 1) / kScreenHeight;
+  const int to = std::min(rect.h, ((last_row + 1) * rect.h + kScreenHeight - 1) / kScreenHeight);
   int previous_source_row = -1;
   for (int row = from; row < to; ++row) {
-    uint32_t* line = row_at(rect.y + row);
+    uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
     int source_row = row * kScreenHeight / rect.h;
     if (source_row == previous_source_row) {
       // Most screen rows show as two window rows or more: copy the last one.
@@ -120,7 +195,108 @@ RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colou
     for (int col = 0; col < rect.w; ++col) picture[col] = colours[source[column_source_[col]] & 15];
     std::fill(picture + rect.w, line + out_w, black);
   }
-  return whole ? RowSpan{0, out_h} : RowSpan{rect.y + from, to - from};
+  return {rect.y + from, to - from};
+}
+
+std::vector<Scaler::Tap> Scaler::SharpTaps(int size, int screen_size) {
+  // The screen enlarged `factor` times is `big` pixels, no more than `size`.
+  // Output pixel i covers [i, i + 1) * big / size of them, so one or two;
+  // each counts by the part it covers, so that every screen pixel weighs
+  // size / screen_size in all. Positions are in units of 1 / size.
+  const int factor = std::max(1, size / screen_size);
+  const int64_t big = static_cast<int64_t>(screen_size) * factor;
+  std::vector<Tap> taps(static_cast<size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    Tap& tap = taps[static_cast<size_t>(i)];
+    const int64_t start = i * big, end = start + big;
+    const int64_t left = start / size;
+    const int64_t boundary = (left + 1) * size;
+    const int64_t first = left / factor, second = std::min(left + 1, big - 1) / factor;
+    // A window smaller than the screen: the pixel covers more than two, and
+    // the two it starts in stand for them.
+    const int64_t beyond = std::min(end - boundary, static_cast<int64_t>(size));
+    int64_t weight = beyond <= 0 || second == first ? 0 : (beyond * 256 + (end - start) / 2) / (end - start);
+    tap.first = static_cast<uint16_t>(weight >= 256 ? second : first);
+    tap.weight = static_cast<uint16_t>(weight >= 256 ? 0 : weight);
+  }
+  return taps;
+}
+
+namespace {
+
+// Each of the four bytes of a and b mixed, b by weight / 256.
+inline uint32_t Blend(uint32_t a, uint32_t b, int weight) {
+  const uint32_t keep = static_cast<uint32_t>(256 - weight), take = static_cast<uint32_t>(weight);
+  const uint32_t low = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * take) >> 8) & 0x00FF00FFu;
+  const uint32_t high = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * take) & 0xFF00FF00u;
+  return low | high;
+}
+
+// Two lines of pixels mixed byte by byte, in 16-bit steps that vectorize.
+void BlendLines(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int width, int weight) {
+  const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
+  const auto* __restrict b = reinterpret_cast<const uint8_t*>(lower);
+  auto* __restrict mixed = reinterpret_cast<uint8_t*>(out);
+  const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
+  for (size_t i = 0, bytes = static_cast<size_t>(width) * 4; i < bytes; ++i)
+    mixed[i] = static_cast<uint8_t>((a[i] * keep + b[i] * take) >> 8);
+}
+
+}  // namespace
+
+const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row) {
+  for (size_t i = 0; i < 2; ++i) {
+    if (line_rows_[i] == row) return lines_[i].data();
+  }
+  // Rows are asked for top to bottom: the lower-numbered one is done with.
+  const size_t slot = line_rows_[0] <= line_rows_[1] ? 0 : 1;
+  line_rows_[slot] = row;
+  std::vector<uint32_t>& line = lines_[slot];
+  line.resize(column_taps_.size());
+  const uint8_t* source = page + row * kScreenWidth;
+  for (int col = 0; col < kScreenWidth; ++col) row_colours_[col] = colours[source[col] & 15];
+  for (size_t col = 0; col < column_taps_.size(); ++col) {
+    const Tap tap = column_taps_[col];
+    const uint32_t first = row_colours_[tap.first];
+    line[col] = tap.weight == 0 ? first : Blend(first, row_colours_[tap.first + 1u], tap.weight);
+  }
+  return line.data();
+}
+
+RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
+                           uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
+                           int last_row) {
+  if (rect.w != tapped_w_) {
+    column_taps_ = SharpTaps(rect.w, kScreenWidth);
+    tapped_w_ = rect.w;
+  }
+  if (rect.h != tapped_h_) {
+    row_taps_ = SharpTaps(rect.h, kScreenHeight);
+    tapped_h_ = rect.h;
+  }
+  line_rows_ = {-1, -1};  // the page or the colours may have changed since
+  // The picture rows that take anything from the screen rows asked for.
+  int from = 0;
+  auto last_taken = [](const Tap& tap) { return tap.first + (tap.weight > 0 ? 1 : 0); };
+  while (from < rect.h && last_taken(row_taps_[static_cast<size_t>(from)]) < first_row) ++from;
+  int to = from;
+  while (to < rect.h && row_taps_[static_cast<size_t>(to)].first <= last_row) ++to;
+  const size_t bytes = static_cast<size_t>(rect.w) * sizeof(uint32_t);
+  for (int row = from; row < to; ++row) {
+    uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
+    std::fill_n(line, rect.x, black);
+    uint32_t* picture = line + rect.x;
+    const Tap& tap = row_taps_[static_cast<size_t>(row)];
+    const uint32_t* upper = SharpLine(page, colours, tap.first);
+    if (tap.weight == 0) {
+      std::memcpy(picture, upper, bytes);
+    } else {
+      const uint32_t* lower = SharpLine(page, colours, tap.first + 1);
+      BlendLines(upper, lower, picture, rect.w, tap.weight);
+    }
+    std::fill(picture + rect.w, line + out_w, black);
+  }
+  return {rect.y + from, to - from};
 }
 
 }  // namespace kobi::sdl

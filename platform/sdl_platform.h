@@ -13,12 +13,26 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/window_options.h"
 
 namespace kobi {
 
+// The machine on a desktop, which can also tell how its window ended up.
+class DesktopPlatform : public Platform {
+ public:
+  // The window's size when not fullscreen, whether it is fullscreen now,
+  // and how its picture is scaled.
+  virtual WindowSettings Window() const = 0;
+};
+
 // Opens the window, the keyboard, the mouse and the sound device. Gives
 // nullptr, after telling why on stderr, when no window can be opened.
-std::unique_ptr<Platform> CreateSdlPlatform();
+std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& options = {});
+
+// Makes the process safe to run whatever started it: file descriptors 0 to 2
+// open (on /dev/null when they were closed, so that no window connection
+// takes them over), and a broken stderr no reason to die.
+void PrepareProcess();
 
 namespace sdl {
 
@@ -47,8 +61,28 @@ struct WindowPoint {
 // for the window frame, in the usable area of the desktop.
 WindowSize DefaultWindowSize(int usable_w, int usable_h);
 
+// A remembered window size made to fit the usable area of the screen it
+// opens on (keeping its shape), and no smaller than the smallest window.
+WindowSize FitWindowSize(WindowSize wanted, int usable_w, int usable_h);
+
 // The 4:3 picture centred in a window (or output) of the given size.
 PictureRect LetterboxRect(int window_w, int window_h);
+
+// Whole factors for integer scaling: each screen pixel `across` window
+// pixels wide and `down` tall.
+struct PixelBlock {
+  int across = 0;
+  int down = 0;
+};
+
+// The largest block of the shape closest to the aspect's pixel (taller than
+// wide for 4:3) with which the screen fits in the window; 0 x 0 when even
+// 1 x 1 does not fit.
+PixelBlock IntegerBlock(Aspect aspect, int window_w, int window_h);
+
+// Where the picture lies in a window of the given size in this mode:
+// centred, with black bars or borders around it.
+PictureRect PictureRectFor(const PictureMode& mode, int window_w, int window_h);
 
 // The screen pixel under a window point, clamped to the screen.
 MouseSample WindowToScreen(const PictureRect& rect, double window_x, double window_y);
@@ -75,10 +109,17 @@ struct RowSpan {
   int count = 0;
 };
 
-// Scales a page of attributes into a 32-bit picture of any size,
-// nearest neighbour, letterboxed. Keeps its column map between calls.
+// Scales a page of attributes into a 32-bit picture of any size, in the
+// rectangle PictureRectFor gives. Sharp: enlarged by the largest whole factor
+// each way that fits, then filtered linearly to the exact size, so that every
+// screen row and column has the same weight. Nearest: each window pixel the
+// screen pixel under it. Integer: nearest on whole-factor blocks. Keeps its
+// maps of columns and rows between calls.
 class Scaler {
  public:
+  explicit Scaler(PictureMode mode = {}) : mode_(mode) {}
+  const PictureMode& mode() const { return mode_; }
+
   // `colours` are the output pixel values of the 16 attributes, `black` that
   // of the bars; `pitch` counts pixels from one output row to the next.
   // Only the output rows showing screen rows first_row..last_row are drawn
@@ -86,9 +127,36 @@ class Scaler {
   RowSpan Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black, uint32_t* out,
                 int out_w, int out_h, int pitch, int first_row = 0, int last_row = kScreenHeight - 1);
 
+  // One output column (or row) of sharp scaling: screen pixel `first`,
+  // blended with the next one by weight / 256. Small, as a page reads
+  // a million of them.
+  struct Tap {
+    uint16_t first = 0;
+    uint16_t weight = 0;
+  };
+  // The taps for `size` output pixels showing `screen_size` screen pixels.
+  static std::vector<Tap> SharpTaps(int size, int screen_size);
+
  private:
+  RowSpan ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
+                       uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
+                       int last_row);
+  RowSpan ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
+                     uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
+                     int last_row);
+  // Screen row `row` filtered across to the picture's width.
+  const uint32_t* SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row);
+
+  PictureMode mode_;
   std::vector<int> column_source_;  // screen column of each picture column
   int mapped_width_ = -1;
+  std::vector<Tap> column_taps_;
+  std::vector<Tap> row_taps_;
+  int tapped_w_ = -1;
+  int tapped_h_ = -1;
+  std::array<std::vector<uint32_t>, 2> lines_;  // two screen rows, filtered across
+  std::array<int, 2> line_rows_{-1, -1};
+  std::array<uint32_t, kScreenWidth> row_colours_{};
 };
 
 // --- The keyboard ---
@@ -112,6 +180,61 @@ KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers);
 // The keys of typed UTF-8 text: one Latin-1 character each; characters
 // outside 32..255 and broken sequences are left out.
 std::vector<std::string> KeyTextsFromTypedText(std::string_view utf8);
+
+// --- The gamepad ---
+
+// What a button of SDL's game controller means to the game, by its
+// SDL_GameControllerButton: the key text it gives, and whether it is a
+// direction, which repeats while held. Every button gives a key, so that any
+// of them ends the title screen.
+struct GamepadKey {
+  std::string key_text;
+  bool repeats = false;
+};
+GamepadKey GamepadButtonKey(int button);
+
+// The key a stick's axis (left or up negative) gives past the dead zone.
+std::string StickKey(bool horizontal, int direction);
+
+// Where a stick's axis points, -1, 0 or 1, given where it pointed: it must go
+// well past the middle to count, and come well back to stop.
+int StickDirection(int previous, int value);
+
+// A held direction's key, repeated as a keyboard repeats a held key: once at
+// the press, again after kDelay, then every kInterval until let go.
+class KeyRepeat {
+ public:
+  static constexpr double kDelay = 0.4;
+  static constexpr double kInterval = 0.1;
+
+  void Press(std::string key_text, double now) {
+    held_ = std::move(key_text);
+    next_at_ = now + kDelay;
+  }
+  // Lets go of `key_text`, if it is the one held.
+  void Release(const std::string& key_text) {
+    if (key_text == held_) held_.clear();
+  }
+  void ReleaseAll() { held_.clear(); }
+  // The repeats due by `now`.
+  int Due(double now) {
+    if (held_.empty()) return 0;
+    int count = 0;
+    while (next_at_ <= now && count < 10) {
+      ++count;
+      next_at_ += kInterval;
+    }
+    if (next_at_ <= now) next_at_ = now + kInterval;  // a long sleep repeats a few, not all
+    return count;
+  }
+  const std::string& held() const { return held_; }
+  // When the next repeat is due; -1 when nothing is held.
+  double next_at() const { return held_.empty() ? -1 : next_at_; }
+
+ private:
+  std::string held_;
+  double next_at_ = 0;
+};
 
 // --- The mouse ---
 

@@ -85,8 +85,11 @@ void SdlPlatform::Present(const Frame& frame) {
     redraw_needed_ = true;
     Redraw();
     // The game draws its own pointer; hiding the desktop's costs a round
-    // trip, which waits until the first picture is on its way.
+    // trip, and looking for gamepads a few milliseconds: both wait until
+    // the first picture is on its way. Gamepads plugged in now or later
+    // each announce themselves with an event.
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     return;
   }
   if (redraw_needed_) {
@@ -101,7 +104,7 @@ PictureRect SdlPlatform::WindowPictureRect() const {
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  return LetterboxRect(w, h);
+  return PictureRectFor(scaler_.mode(), w, h);
 }
 
 void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
@@ -122,7 +125,8 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
       for (int col = 0; col < 16; ++col) {
         const int x = left + col, y = top + row;
         if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
-          visit(covered[static_cast<size_t>(row * 16 + col)], page_[static_cast<size_t>(y * kScreenWidth + x)]);
+          visit(covered[static_cast<size_t>(row * 16 + col)],
+                page_[static_cast<size_t>(y * kScreenWidth + x)]);
       }
   };
   each_pixel([](uint8_t& kept, uint8_t page) { kept = page; });
@@ -185,8 +189,8 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
   std::vector<SDL_Rect> sent;
   for (const ScreenRegion& region : regions) {
     const RowSpan rows =
-        scaler_.Scale(pixels, colours, black, static_cast<uint32_t*>(target->pixels), target->w,
-                      target->h, target->pitch / 4, region.first_row, region.last_row);
+        scaler_.Scale(pixels, colours, black, static_cast<uint32_t*>(target->pixels), target->w, target->h,
+                      target->pitch / 4, region.first_row, region.last_row);
     if (rows.count <= 0) continue;
     // The window columns that show the region's screen columns, with a
     // column to spare on each side for the rounding.

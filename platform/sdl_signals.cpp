@@ -33,6 +33,10 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
+}  // namespace kobi::sdl
+
+namespace kobi {
+
 void PrepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) continue;
@@ -44,6 +48,10 @@ void PrepareProcess() {
   // killing the game before it can save.
   ::signal(SIGPIPE, SIG_IGN);
 }
+
+}  // namespace kobi
+
+namespace kobi::sdl {
 
 QuitSignals::QuitSignals() {
   quit_signal_received = 0;

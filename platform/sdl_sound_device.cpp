@@ -80,6 +80,7 @@ void SdlPlatform::CloseSoundWhenQuiet() {
 }
 
 void SdlPlatform::QueueSound(int hz, double seconds) {
+  if (mute_) return;  // the game's waits for its tunes stay as they are
   const double now = Clock();
   sound_ends_ = std::max(sound_ends_, now) + std::max(seconds, 0.0);
   if (audio_ == 0 && !audio_unavailable_) OpenSound();

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "display/display.h"
+#include "platform/cat_icon.h"
 #include "platform/sdl_backend.h"
 
 namespace kobi {
@@ -14,6 +16,12 @@ namespace kobi {
 namespace sdl {
 
 namespace {
+
+// A window manager takes a moment to grant a change of mode, and without one
+// nothing changes at all, whatever SDL believes.
+constexpr double kTimeToGrantMode = 0.25;
+
+constexpr const char* kWindowTitle = "KOBI";
 
 double LocalSecondsSinceMidnight() {
   using namespace std::chrono;
@@ -53,11 +61,18 @@ std::vector<std::string> WrapText(const std::string& text, size_t width) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display)
+SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display, const PlatformOptions& options)
     : window_(window),
       real_display_(real_display),
+      mute_(options.mute),
       clock_at_start_(LocalSecondsSinceMidnight()),
-      steady_start_(std::chrono::steady_clock::now()) {
+      steady_start_(std::chrono::steady_clock::now()),
+      scaler_(options.window.picture) {
+  SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
+  if (options.window.fullscreen) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    size_check_at_ = Clock() + kTimeToGrantMode;
+  }
   SDL_StartTextInput();
   pointer_inside_ = SDL_GetMouseFocus() == window_;
   on_lost_display_ = [this] {
@@ -72,6 +87,7 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display)
 
 SdlPlatform::~SdlPlatform() {
   if (real_display_) WatchForLostDisplay(nullptr);
+  for (SDL_GameController* gamepad : gamepads_) SDL_GameControllerClose(gamepad);
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   SDL_FreeSurface(staging_);
   SDL_DestroyWindow(window_);
@@ -135,13 +151,27 @@ void SdlPlatform::ShowMessageInWindow(const std::string& title, const std::strin
   }
 }
 
+WindowSettings SdlPlatform::Window() const {
+  WindowSettings settings;
+  settings.width = windowed_size_.w;
+  settings.height = windowed_size_.h;
+  settings.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  settings.picture = scaler_.mode();
+  return settings;
+}
+
+void SdlPlatform::NoteWindowSize() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= kMinimumWindowWidth && h >= kMinimumWindowHeight) windowed_size_ = {w, h};
+}
+
 void SdlPlatform::ToggleFullscreen() {
   bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!fullscreen) NoteWindowSize();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_needed_ = true;
-  // A window manager takes a moment to grant the change, and without one
-  // nothing changes at all, whatever SDL believes.
-  constexpr double kTimeToGrantMode = 0.25;
   size_check_at_ = Clock() + kTimeToGrantMode;
 }
 
@@ -161,22 +191,35 @@ void SdlPlatform::CheckWindowSize() {
   redraw_needed_ = true;
 }
 
-void SdlPlatform::TakeScreenshot() const {
+void SdlPlatform::TakeScreenshot() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  std::string title;
   try {
     std::string path = SaveScreenshot(".", local, page_.data(), palette_);
     std::fprintf(stderr, "KOBI: screenshot saved as %s\n", path.c_str());
+    title = "KOBI - saved " + std::filesystem::path(path).filename().string();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "KOBI: screenshot not saved: %s\n", error.what());
+    title = "KOBI - screenshot not saved";
   }
+  // The player may not see the terminal: the title says it too, for a while.
+  constexpr double kTitleSeconds = 4;
+  SDL_SetWindowTitle(window_, title.c_str());
+  title_reset_at_ = Clock() + kTitleSeconds;
+}
+
+void SdlPlatform::ResetTitleWhenDue() {
+  if (title_reset_at_ < 0 || Clock() < title_reset_at_) return;
+  title_reset_at_ = -1;
+  SDL_SetWindowTitle(window_, kWindowTitle);
 }
 
 }  // namespace sdl
 
-std::unique_ptr<Platform> CreateSdlPlatform() {
-  sdl::PrepareProcess();
+std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& options) {
+  PrepareProcess();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours end the game through QuitRequested
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -203,18 +246,31 @@ std::unique_ptr<Platform> CreateSdlPlatform() {
     SDL_Quit();
     return nullptr;
   }
-  sdl::WindowSize size = sdl::DefaultWindowSize(0, 0);
+  const sdl::WindowSize remembered{options.window.width, options.window.height};
+  const bool size_given = remembered.w > 0 && remembered.h > 0;
+  sdl::WindowSize size = size_given ? sdl::FitWindowSize(remembered, 0, 0) : sdl::DefaultWindowSize(0, 0);
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = sdl::DefaultWindowSize(usable.w, usable.h);
-  SDL_Window* window = SDL_CreateWindow("KOBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                        size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    size = size_given ? sdl::FitWindowSize(remembered, usable.w, usable.h)
+                      : sdl::DefaultWindowSize(usable.w, usable.h);
+  }
+  SDL_Window* window = SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     std::fprintf(stderr, "KOBI cannot open its window: %s\n", SDL_GetError());
     SDL_Quit();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, 320, 240);
-  return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver));
+  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  // The icon the desktop shows for the window, from the drawing installed at 32 pixels.
+  constexpr int kIconSize = 32;
+  std::vector<uint8_t> icon = SmallCatIcon(kIconSize);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
+                                                                kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+  return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 
 }  // namespace kobi

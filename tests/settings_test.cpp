@@ -479,8 +479,7 @@ class LauncherTest : public ::testing::Test {
     std::string script = ReadBytes(fs::path(KOBI_DATA_DIR) / ".." / "tools" / "kobi-launcher.in");
     const std::pair<std::string, std::string> dirs[] = {{"@CMAKE_INSTALL_BINDIR@", bindir},
                                                         {"@CMAKE_INSTALL_LIBEXECDIR@", "libexec"},
-                                                        {"@CMAKE_INSTALL_DATADIR@", "share"},
-                                                        {"@PROJECT_VERSION@", "9.8"}};
+                                                        {"@CMAKE_INSTALL_DATADIR@", "share"}};
     for (const auto& [name, value] : dirs) {
       for (size_t at; (at = script.find(name)) != std::string::npos;) script.replace(at, name.size(), value);
     }
@@ -488,7 +487,8 @@ class LauncherTest : public ::testing::Test {
         << "a placeholder the test does not know";
     WriteExecutable(prefix / bindir / "kobi", script);
     WriteExecutable(prefix / "libexec" / "kobi" / "kobi", "#!/bin/sh\npwd -P\n");
-    WriteBytes(prefix / data_subdir / kSettingsFileName, ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName));
+    WriteBytes(prefix / data_subdir / kSettingsFileName,
+               ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName));
     WriteBytes(prefix / data_subdir / "cat7.kbi", "picture");
   }
 
@@ -501,7 +501,8 @@ class LauncherTest : public ::testing::Test {
 
   // Runs `launcher` from the test's root directory with HOME set and
   // XDG_DATA_HOME as given (unset when empty).
-  Run Launch(const fs::path& launcher, const std::string& xdg_data_home = "", const std::string& arguments = "") {
+  Run Launch(const fs::path& launcher, const std::string& xdg_data_home = "",
+             const std::string& arguments = "") {
     const fs::path out = root_.path() / "out", err = root_.path() / "err";
     std::string command = "cd " + Quoted(root_.path()) + " && env -u XDG_DATA_HOME HOME=" + Quoted(home_);
     if (!xdg_data_home.empty()) command += " XDG_DATA_HOME=" + Quoted(xdg_data_home);
@@ -573,15 +574,15 @@ TEST_F(LauncherTest, FindsTheShippedFilesInTheGamesDataDirectory) {
   EXPECT_EQ(ReadBytes(data / "cat7.kbi"), "picture");
 }
 
-TEST_F(LauncherTest, AnswersVersionAndHelpWithoutStartingTheGame) {
-  struct Case {
-    std::string option, first_line;
-  };
-  for (const Case& c : {Case{"--version", "kobi 9.8"}, Case{"--help", "Usage: kobi [--help | --version]"}}) {
-    const Run run = Launch(prefix_ / "bin" / "kobi", "", c.option);
-    EXPECT_EQ(run.status, 0) << c.option << ": " << run.err;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first_line) << c.option;
-    EXPECT_FALSE(fs::exists(home_ / ".local")) << c.option << " made the data directory";
+// The game answers --help and --version itself; the launcher only hands
+// them on, without preparing a data directory first.
+TEST_F(LauncherTest, HandsVersionAndHelpToTheGameWithoutPreparingTheDataDirectory) {
+  for (const char* option : {"--version", "--help", "--vers"}) {
+    const Run run = Launch(prefix_ / "bin" / "kobi", "", option);
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+    EXPECT_EQ(run.out, fs::canonical(root_.path()).string() + "\n")
+        << option << ": not run where it was started";
+    EXPECT_FALSE(fs::exists(home_ / ".local")) << option << " made the data directory";
   }
 }
 

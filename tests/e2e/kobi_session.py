@@ -213,7 +213,7 @@ class Game:
 
     def __init__(self, server, kobi, data_files, settings_edit=None, name="game",
                  file_size_errors=False, directory=None, env=None, child_setup=None,
-                 wait_for_window=True):
+                 wait_for_window=True, args=()):
         self.server = server
         self.name = name
         self.directory = directory or Path(tempfile.mkdtemp(prefix="kobi-e2e-%s-" % name))
@@ -225,13 +225,17 @@ class Game:
             settings_edit(lines)
             write_settings(self.settings, lines)
         self.settings_at_start = self.settings.read_bytes()
-        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+        # The remembered window goes into the scratch directory, never into the
+        # player's own ~/.config.
+        self.env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy",
+                        XDG_CONFIG_HOME=str(self.directory / ".config"))
         self.env.pop("XAUTHORITY", None)
         self.env.update(env or {})
         setup = _game_child_setup(file_size_errors)
         # Through a pipe, not a file: the game's file size limit must not stop its messages.
         self._output = bytearray()
-        self.process = subprocess.Popen([str(kobi)], cwd=self.directory, env=self.env,
+        self.window_file = self.directory / ".config" / "kobi" / "window.conf"
+        self.process = subprocess.Popen([str(kobi), *args], cwd=self.directory, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT,
                                         preexec_fn=(lambda: (setup(), child_setup()))

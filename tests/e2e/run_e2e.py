@@ -696,12 +696,61 @@ def scenario_failed_save(suite):
         note("save fails (read-only directory): status 1, message, old kobi4.dat intact")
 
 
+def window_file_lines(game):
+    return [l for l in game.window_file.read_text().splitlines() if l and not l.startswith("#")]
+
+
+def scenario_window(suite):
+    """The remembered window: opened at the size and scaling of window.conf,
+    rewritten with the size the player gave it; options on the command line
+    hold for their run and are not written."""
+    game = suite.start("window")
+    to_menu(game)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc on the menu")
+    if "not found" not in game.stderr_text() or not game.window_file.exists():
+        fail("a first start should note the missing window.conf and write one: %s" % game.stderr_text())
+    note("window: a first start notes the missing window.conf and writes it at the end")
+
+    game.window_file.write_text("size = 800x600\nscale = integer\n")
+    game = suite.start("window-remembered", directory=game.directory)
+    if game.window_size() != (800, 600):
+        fail("the window opened at %s, not the remembered 800x600" % (game.window_size(),))
+    to_menu(game)
+    game.resize(900, 700)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc after resizing")
+    lines = window_file_lines(game)
+    if lines != ["size = 900x700", "fullscreen = no", "scale = integer", "aspect = 4:3"]:
+        fail("window.conf after resizing to 900x700: %s" % lines)
+    note("window: opened at the remembered size, the new size and the scaling written at the end")
+
+    game = suite.start("window-options", directory=game.directory,
+                       args=("--size", "700x500", "--scale=nearest", "--aspect", "square"))
+    if game.window_size() != (700, 500):
+        fail("--size 700x500 opened a window of %s" % (game.window_size(),))
+    to_menu(game)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc with options")
+    if window_file_lines(game) != lines:
+        fail("options were remembered: %s" % window_file_lines(game))
+    game.window_file.write_text("size = wide\n")
+    game = suite.start("window-damaged", directory=game.directory)
+    to_menu(game)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc with a damaged window.conf")
+    if "line 1: size 'wide' is not WIDTHxHEIGHT" not in game.stderr_text():
+        fail("a damaged window.conf was not noted: %s" % game.stderr_text())
+    note("window: options hold for their run only; a damaged file gives a note and the defaults")
+
+
 SCENARIOS = {
     "menu": scenario_menu,
     "colours": scenario_colours_and_scores,
     "games": scenario_games,
     "low-score": scenario_low_score,
     "save": scenario_failed_save,
+    "window": scenario_window,
 }
 
 

@@ -42,7 +42,7 @@ TEST(SdlKeysTest, KeyPressesGiveTheGamesKeyTexts) {
       {"F1", SDLK_F1, SDL_SCANCODE_F1, 0, KeyAction::Key, Extended(59), true},
       {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, KeyAction::Key, Extended(68), true},
       {"F11", SDLK_F11, SDL_SCANCODE_F11, 0, KeyAction::Key, Extended(133), true},
-      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, KeyAction::Key, Extended(134), true},
+      {"F12 saves a screenshot", SDLK_F12, SDL_SCANCODE_F12, 0, KeyAction::Screenshot, "", true},
       {"keypad 8, Num Lock off", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, KeyAction::Key, Extended(72), false, true},
       {"keypad 3, Num Lock off", SDLK_KP_3, SDL_SCANCODE_KP_3, 0, KeyAction::Key, Extended(81), false, true},
       {"keypad 0, Num Lock off", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, KeyAction::Key, Extended(82), false, true},

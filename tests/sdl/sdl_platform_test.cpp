@@ -193,3 +193,50 @@ TEST_F(SdlPlatformTest, PrintScreenSavesTheVisiblePageWithoutThePointer) {
 
 }  // namespace
 }  // namespace kobi
+
+namespace kobi {
+namespace {
+
+TEST(SdlScreenshotKeyTest, F12SavesAScreenshotNamedInTheWindowTitle) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kobi-f12-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::filesystem::path old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  {
+    auto platform = CreateSdlPlatform();
+    ASSERT_NE(platform, nullptr);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "KOBI");
+    std::vector<uint8_t> page(kPagePixels, 3);
+    Frame frame;
+    frame.pixels = page.data();
+    platform->Present(frame);
+
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_F12;
+    event.key.keysym.scancode = SDL_SCANCODE_F12;
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+    EXPECT_EQ(platform->TakeKeyText(), "");  // the game never sees the key
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      files.push_back(entry.path().filename());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("kobi-", 0), 0u);
+    const std::string title = SDL_GetWindowTitle(window);
+    EXPECT_NE(title.find(files[0]), std::string::npos) << title;
+  }
+  std::filesystem::current_path(old_dir);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kobi

@@ -5,10 +5,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "platform/cat_icon.h"
 #include "platform/sdl_platform.h"
 
 namespace kobi::sdl {
@@ -116,3 +119,47 @@ TEST_F(ScreenshotTest, ThirdNameAndUnwritableDirectory) {
 
 }  // namespace
 }  // namespace kobi::sdl
+
+namespace kobi {
+namespace {
+
+// The small icons are drawings in whole pixels of the game's colours: no
+// pixel half transparent, none a colour between two others, as scaling a
+// larger picture down would give. The larger ones are the title's cat.
+TEST(DesktopIconTest, SmallIconsAreDrawnPixelByPixel) {
+#ifndef KOBI_ICON_DIR
+  GTEST_SKIP() << "no desktop icons in this build";
+#else
+  const std::set<uint32_t> palette = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF,
+                                      0xFF55FF, 0x55FFFF, 0xAA0000, 0xFFFF55};
+  for (int size : {16, 24, 32, 48}) {
+    SCOPED_TRACE(size);
+    const std::string file = std::string(KOBI_ICON_DIR) + "/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/apps/kobi.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, file.c_str()), 0) << file;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+    ASSERT_EQ(static_cast<int>(image.width), size);
+    int drawn = 0, between = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const uint32_t rgb = static_cast<uint32_t>(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+      const bool whole = rgba[i + 3] == 0 || (rgba[i + 3] == 255 && palette.count(rgb) == 1);
+      between += !whole;
+      drawn += rgba[i + 3] == 255;
+    }
+    if (size <= 32) {
+      EXPECT_EQ(between, 0);
+      EXPECT_EQ(rgba, SmallCatIcon(size));  // the drawing the window shows too
+      EXPECT_GT(drawn, size * size / 2);
+    } else {
+      EXPECT_GT(between, 0);
+    }
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace kobi

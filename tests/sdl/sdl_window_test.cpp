@@ -25,7 +25,10 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    platform_ = CreateSdlPlatform();
+    // Pixel by pixel: the scaling modes have tests of their own.
+    PlatformOptions nearest;
+    nearest.window.picture.scaling = Scaling::Nearest;
+    platform_ = CreateSdlPlatform(nearest);
     ASSERT_NE(platform_, nullptr);
     for (Uint32 id = 1; id < 100000 && window_ == nullptr; ++id) window_ = SDL_GetWindowFromID(id);
     ASSERT_NE(window_, nullptr);

@@ -1,0 +1,39 @@
+# The game's command line as a player meets it: a bad one is refused with
+# status 2 and the usage on stderr before any window opens (no display is
+# given, so a window would fail with status 1), and every option of --help is
+# in the manual page and the README.
+foreach(bad "--bogus" "--size;10x10" "--scale;blurry" "extra")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          --unset=SDL_VIDEODRIVER ${KOBI} ${bad}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^kobi: [^\n]+\nUsage: kobi ")
+    message(FATAL_ERROR "kobi ${bad}: status ${status}, stdout '${out}', stderr '${err}'")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${KOBI} --help RESULT_VARIABLE status OUTPUT_VARIABLE usage ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "kobi --help: status ${status}, stderr '${err}'")
+endif()
+execute_process(COMMAND ${KOBI} --version RESULT_VARIABLE status OUTPUT_VARIABLE version)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^kobi [0-9.]+\n$")
+  message(FATAL_ERROR "kobi --version: status ${status}, '${version}'")
+endif()
+
+file(READ ${MANUAL} manual)
+file(READ ${README} readme)
+string(REGEX MATCHALL "\n  --[a-z-]+" options "${usage}")
+list(LENGTH options count)
+if(count LESS 9)
+  message(FATAL_ERROR "kobi --help lists ${count} options:\n${usage}")
+endif()
+foreach(option IN LISTS options)
+  string(STRIP "${option}" option)
+  string(REPLACE "-" "\\\\-" roff "${option}")
+  if(NOT manual MATCHES "${roff}")
+    message(FATAL_ERROR "${MANUAL} does not describe ${option}")
+  endif()
+  if(NOT readme MATCHES "`${option}[ `]")
+    message(FATAL_ERROR "${README} does not describe ${option}")
+  endif()
+endforeach()

@@ -1,0 +1,47 @@
+# The installed launcher's own option, --data-dir, and the options it passes
+# to the game: a scratch installation, run without a display.
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot install into ${prefix}")
+endif()
+set(launcher ${prefix}/bin/kobi)
+set(no_display ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11
+    XDG_DATA_HOME=${WORK}/data-home XDG_CONFIG_HOME=${WORK}/config)
+
+function(run expected_status expected_stderr)
+  execute_process(COMMAND ${no_display} ${launcher} ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE err
+                  OUTPUT_VARIABLE out TIMEOUT 30)
+  if(NOT status EQUAL expected_status OR NOT err MATCHES "${expected_stderr}")
+    message(FATAL_ERROR "kobi ${ARGN}: status ${status} (expected ${expected_status}), stderr: ${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+# Help and the version need no data directory, and prepare none.
+run(0 "^$" --help)
+if(NOT out MATCHES "--data-dir DIR" OR EXISTS ${WORK}/data-home)
+  message(FATAL_ERROR "kobi --help: ${out}")
+endif()
+run(0 "^$" --vers)
+# Bad command lines: status 2 and the usage, from the launcher or the game.
+run(2 "option '--data-dir' requires an argument\nUsage: kobi" --mute --data-dir)
+run(2 "needs a directory" --data-dir=)
+run(2 "unrecognized option '--bogus'\nUsage: kobi" --bogus)
+# --data-dir (or its abbreviation) is prepared and used instead of the default;
+# the game then finds no display.
+file(REMOVE_RECURSE ${WORK}/data-home)
+foreach(spelling "--data-dir;${WORK}/mine" "--data=${WORK}/mine")
+  file(REMOVE_RECURSE ${WORK}/mine)
+  run(1 "KOBI cannot open its window" --mute ${spelling} --scale integer)
+  foreach(name kobi4.dat cat7.kbi tail11.kbi tail22.kbi)
+    if(NOT EXISTS ${WORK}/mine/${name})
+      message(FATAL_ERROR "kobi ${spelling}: ${name} was not copied into ${WORK}/mine")
+    endif()
+  endforeach()
+endforeach()
+if(EXISTS ${WORK}/data-home)
+  message(FATAL_ERROR "kobi --data-dir still prepared the default data directory")
+endif()
