@@ -155,18 +155,22 @@ def scenario_stdio(suite):
         fail("broken stderr: the settings were not saved")
     note("stderr a broken pipe: messages after Print Screen, Esc saves, status 0")
 
-    def closed_stdio():
-        for fd in (0, 1, 2):
-            os.close(fd)
+    for closed in ((2,), (0, 1, 2)):
+        def closed_stdio(closed=closed):
+            for fd in closed:
+                os.close(fd)
 
-    game = suite.start("closed-stdio", quiet_settings, child_setup=closed_stdio)
-    to_menu(game)
-    mark_untouched(game)
-    game.keys("Escape")
-    expect_exit(game, 0, "Esc with fds 0 to 2 closed", timeout=5)
-    if untouched(game):
-        fail("fds 0 to 2 closed: the settings were not saved")
-    note("fds 0 to 2 closed at start: plays, saves, status 0 without hanging")
+        name = "fd %d" % closed[0] if len(closed) == 1 else "fds 0 to 2"
+        game = suite.start("closed-stdio", quiet_settings, child_setup=closed_stdio)
+        to_menu(game)  # Print Screen writes its line to fd 2, which the X connection could have taken
+        game.shot()
+        game.check_running()
+        mark_untouched(game)
+        game.keys("Escape")
+        expect_exit(game, 0, "Esc with %s closed at start" % name, timeout=5)
+        if untouched(game):
+            fail("%s closed at start: the settings were not saved" % name)
+        note("%s closed at start: messages go nowhere, the game plays, saves, status 0" % name)
 
 
 def scenario_second_copy(suite):
