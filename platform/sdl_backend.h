@@ -124,6 +124,8 @@ class SdlPlatform final : public DesktopPlatform {
 
   // --- the picture ---
   PictureRect WindowPictureRect() const;
+  // The regions showing attributes whose colour `palette` changes.
+  void AddRecoloured(std::vector<ScreenRegion>& regions, const std::array<uint8_t, 16>& palette) const;
   bool PointerVisible() const;
   // Shows the regions of the screen again, or all of it when there are none
   // or the palette, the window size or an expose asks for it.
@@ -187,7 +189,6 @@ class SdlPlatform final : public DesktopPlatform {
   bool resizing_ = false;  // a new size came since the last redraw
   static constexpr double kResizeRedrawPeriod = 0.05;
   bool presented_ = false;  // the game has shown a picture
-  std::array<uint8_t, 16> shown_palette_{};
   int shown_w_ = -1;
   int shown_h_ = -1;
   bool message_shown_ = false;      // a message covers the game's picture

@@ -151,26 +151,28 @@ void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, in
 }
 
 RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                      uint32_t* out, int out_w, int out_h, int pitch, int first_row, int last_row) {
+                      uint32_t* out, int out_w, int out_h, int pitch, int first_row, int last_row,
+                      int first_col, int last_col) {
   const PictureRect rect = PictureRectFor(mode_, out_w, out_h);
   auto row_at = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * pitch; };
-  const bool whole = first_row <= 0 && last_row >= kScreenHeight - 1;
+  const bool whole =
+      first_row <= 0 && last_row >= kScreenHeight - 1 && first_col <= 0 && last_col >= kScreenWidth - 1;
   if (whole) {
     for (int y = 0; y < rect.y; ++y) std::fill_n(row_at(y), out_w, black);
     for (int y = rect.y + rect.h; y < out_h; ++y) std::fill_n(row_at(y), out_w, black);
   }
-  if (rect.w <= 0 || rect.h <= 0) return whole ? RowSpan{0, out_h} : RowSpan{};
-  first_row = std::max(first_row, 0);
-  last_row = std::min(last_row, kScreenHeight - 1);
+  if (rect.w <= 0 || rect.h <= 0) return whole ? RowSpan{0, out_h, 0, out_w} : RowSpan{};
+  const Area area{std::max(first_row, 0), std::min(last_row, kScreenHeight - 1), std::max(first_col, 0),
+                  std::min(last_col, kScreenWidth - 1)};
   const RowSpan rows = mode_.scaling == Scaling::Sharp
-                           ? ScaleSharp(page, colours, black, out, out_w, pitch, rect, first_row, last_row)
-                           : ScaleNearest(page, colours, black, out, out_w, pitch, rect, first_row, last_row);
-  return whole ? RowSpan{0, out_h} : rows;
+                           ? ScaleSharp(page, colours, black, out, out_w, pitch, rect, area)
+                           : ScaleNearest(page, colours, black, out, out_w, pitch, rect, area);
+  return whole ? RowSpan{0, out_h, 0, out_w} : rows;
 }
 
 RowSpan Scaler::ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                             uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
-                             int last_row) {
+                             uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area) {
+  const int first_row = area.first_row, last_row = area.last_row;
   if (rect.w != mapped_width_) {
     column_source_.resize(rect.w);
     for (int col = 0; col < rect.w; ++col) column_source_[col] = col * kScreenWidth / rect.w;
@@ -179,23 +181,35 @@ RowSpan Scaler::ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>
   // The picture rows that show the screen rows asked for.
   const int from = (first_row * rect.h + kScreenHeight - 1) / kScreenHeight;
   const int to = std::min(rect.h, ((last_row + 1) * rect.h + kScreenHeight - 1) / kScreenHeight);
+  // The picture columns that show the screen columns asked for.
+  const auto column_from =
+      static_cast<int>(std::lower_bound(column_source_.begin(), column_source_.end(), area.first_col) -
+                       column_source_.begin());
+  const auto column_to = static_cast<int>(
+      std::upper_bound(column_source_.begin(), column_source_.end(), area.last_col) - column_source_.begin());
+  const bool full_width = column_from == 0 && column_to == rect.w;
+  const int x = full_width ? 0 : rect.x + column_from;
+  const int w = full_width ? out_w : column_to - column_from;
   int previous_source_row = -1;
   for (int row = from; row < to; ++row) {
     uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
     int source_row = row * kScreenHeight / rect.h;
     if (source_row == previous_source_row) {
       // Most screen rows show as two window rows or more: copy the last one.
-      std::memcpy(line, line - pitch, static_cast<size_t>(out_w) * sizeof(uint32_t));
+      std::memcpy(line + x, line + x - pitch, static_cast<size_t>(w) * sizeof(uint32_t));
       continue;
     }
     previous_source_row = source_row;
     const uint8_t* source = page + source_row * kScreenWidth;
-    std::fill_n(line, rect.x, black);
     uint32_t* picture = line + rect.x;
-    for (int col = 0; col < rect.w; ++col) picture[col] = colours[source[column_source_[col]] & 15];
-    std::fill(picture + rect.w, line + out_w, black);
+    for (int col = column_from; col < column_to; ++col)
+      picture[col] = colours[source[column_source_[col]] & 15];
+    if (full_width) {
+      std::fill_n(line, rect.x, black);
+      std::fill(picture + rect.w, line + out_w, black);
+    }
   }
-  return {rect.y + from, to - from};
+  return {rect.y + from, to - from, x, w};
 }
 
 std::vector<Scaler::Tap> Scaler::SharpTaps(int size, int screen_size) {
@@ -244,7 +258,8 @@ void BlendLines(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int
 
 }  // namespace
 
-const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row) {
+const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row,
+                                  int from, int to) {
   for (size_t i = 0; i < 2; ++i) {
     if (line_rows_[i] == row) return lines_[i].data();
   }
@@ -254,8 +269,11 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(column_taps_.size());
   const uint8_t* source = page + row * kScreenWidth;
-  for (int col = 0; col < kScreenWidth; ++col) row_colours_[col] = colours[source[col] & 15];
-  for (size_t col = 0; col < column_taps_.size(); ++col) {
+  const int first_source = column_taps_[static_cast<size_t>(from)].first;
+  const int last_source =
+      std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(to - 1)].first + 1);
+  for (int col = first_source; col <= last_source; ++col) row_colours_[col] = colours[source[col] & 15];
+  for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
     const uint32_t first = row_colours_[tap.first];
     line[col] = tap.weight == 0 ? first : Blend(first, row_colours_[tap.first + 1u], tap.weight);
@@ -264,8 +282,8 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
 }
 
 RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                           uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
-                           int last_row) {
+                           uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area) {
+  const int first_row = area.first_row, last_row = area.last_row;
   if (rect.w != tapped_w_) {
     column_taps_ = SharpTaps(rect.w, kScreenWidth);
     tapped_w_ = rect.w;
@@ -281,22 +299,35 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
   while (from < rect.h && last_taken(row_taps_[static_cast<size_t>(from)]) < first_row) ++from;
   int to = from;
   while (to < rect.h && row_taps_[static_cast<size_t>(to)].first <= last_row) ++to;
-  const size_t bytes = static_cast<size_t>(rect.w) * sizeof(uint32_t);
+  // The same across: the picture columns that take from the columns asked for.
+  int column_from = 0;
+  while (column_from < rect.w && last_taken(column_taps_[static_cast<size_t>(column_from)]) < area.first_col)
+    ++column_from;
+  int column_to = column_from;
+  while (column_to < rect.w && column_taps_[static_cast<size_t>(column_to)].first <= area.last_col)
+    ++column_to;
+  if (column_to <= column_from || to <= from) return {};
+  const bool full_width = column_from == 0 && column_to == rect.w;
+  const int width = column_to - column_from;
+  const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
   for (int row = from; row < to; ++row) {
     uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
-    std::fill_n(line, rect.x, black);
     uint32_t* picture = line + rect.x;
     const Tap& tap = row_taps_[static_cast<size_t>(row)];
-    const uint32_t* upper = SharpLine(page, colours, tap.first);
+    const uint32_t* upper = SharpLine(page, colours, tap.first, column_from, column_to);
     if (tap.weight == 0) {
-      std::memcpy(picture, upper, bytes);
+      std::memcpy(picture + column_from, upper + column_from, bytes);
     } else {
-      const uint32_t* lower = SharpLine(page, colours, tap.first + 1);
-      BlendLines(upper, lower, picture, rect.w, tap.weight);
+      const uint32_t* lower = SharpLine(page, colours, tap.first + 1, column_from, column_to);
+      BlendLines(upper + column_from, lower + column_from, picture + column_from, width, tap.weight);
     }
-    std::fill(picture + rect.w, line + out_w, black);
+    if (full_width) {
+      std::fill_n(line, rect.x, black);
+      std::fill(picture + rect.w, line + out_w, black);
+    }
   }
-  return {rect.y + from, to - from};
+  return full_width ? RowSpan{rect.y + from, to - from, 0, out_w}
+                    : RowSpan{rect.y + from, to - from, rect.x + column_from, width};
 }
 
 }  // namespace kobi::sdl

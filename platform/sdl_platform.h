@@ -107,6 +107,9 @@ inline void PointerRows(const PointerPicture& pointer, int& first_row, int& last
 struct RowSpan {
   int first = 0;
   int count = 0;
+  // The output columns drawn on those rows: x .. x + w - 1.
+  int x = 0;
+  int w = 0;
 };
 
 // Scales a page of attributes into a 32-bit picture of any size, in the
@@ -122,10 +125,12 @@ class Scaler {
 
   // `colours` are the output pixel values of the 16 attributes, `black` that
   // of the bars; `pitch` counts pixels from one output row to the next.
-  // Only the output rows showing screen rows first_row..last_row are drawn
-  // (the bars too when that is the whole screen); gives the rows drawn.
+  // Only the output pixels showing screen rows first_row..last_row, columns
+  // first_col..last_col, are drawn (the bars too when that is the whole
+  // screen); gives the rows and columns drawn.
   RowSpan Scale(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black, uint32_t* out,
-                int out_w, int out_h, int pitch, int first_row = 0, int last_row = kScreenHeight - 1);
+                int out_w, int out_h, int pitch, int first_row = 0, int last_row = kScreenHeight - 1,
+                int first_col = 0, int last_col = kScreenWidth - 1);
 
   // One output column (or row) of sharp scaling: screen pixel `first`,
   // blended with the next one by weight / 256. Small, as a page reads
@@ -138,14 +143,17 @@ class Scaler {
   static std::vector<Tap> SharpTaps(int size, int screen_size);
 
  private:
+  // The screen pixels asked for, in screen rows and columns.
+  struct Area {
+    int first_row, last_row, first_col, last_col;
+  };
   RowSpan ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                       uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
-                       int last_row);
+                       uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area);
   RowSpan ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                     uint32_t* out, int out_w, int pitch, const PictureRect& rect, int first_row,
-                     int last_row);
-  // Screen row `row` filtered across to the picture's width.
-  const uint32_t* SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row);
+                     uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area);
+  // Screen row `row` filtered across, picture columns from..to - 1.
+  const uint32_t* SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row, int from,
+                            int to);
 
   PictureMode mode_;
   std::vector<int> column_source_;  // screen column of each picture column

@@ -48,6 +48,24 @@ void MergeRegions(std::vector<ScreenRegion>& regions) {
 
 }  // namespace
 
+void SdlPlatform::AddRecoloured(std::vector<ScreenRegion>& regions,
+                                const std::array<uint8_t, 16>& palette) const {
+  // A new colour for one attribute (the title's shimmer) changes only the
+  // pixels drawn in it: those rows, not the whole window.
+  std::array<bool, 16> recoloured{};
+  for (size_t i = 0; i < recoloured.size(); ++i) recoloured[i] = palette[i] != palette_[i];
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = page_.data() + y * kScreenWidth;
+    int first = 0, last = kScreenWidth - 1;
+    while (first <= last && !recoloured[row[first] & 15]) ++first;
+    if (first > last) continue;
+    while (!recoloured[row[last] & 15]) --last;
+    AddRegion(regions, y, y, first, last);
+  }
+  // Under the pointer too, where it lets the page show through.
+  if (pointer_.shown) AddPointer(regions, pointer_);
+}
+
 void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
   // Only what changed is copied, scaled and sent to the window, each
@@ -78,7 +96,7 @@ void SdlPlatform::Present(const Frame& frame) {
     AddPointer(regions, frame.pointer);
   }
   pointer_ = frame.pointer;
-  if (frame.palette != palette_) redraw_needed_ = true;
+  if (frame.palette != palette_) AddRecoloured(regions, frame.palette);
   palette_ = frame.palette;
   if (!presented_) {
     presented_ = true;
@@ -169,10 +187,9 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
     target = staging_;
   }
 
-  whole = whole || palette != shown_palette_ || surface->w != shown_w_ || surface->h != shown_h_;
+  whole = whole || surface->w != shown_w_ || surface->h != shown_h_;
   const ScreenRegion everything{0, kScreenHeight - 1, 0, kScreenWidth - 1};
   if (whole) regions = std::span<const ScreenRegion>(&everything, 1);
-  shown_palette_ = palette;
   shown_w_ = surface->w;
   shown_h_ = surface->h;
 
@@ -183,24 +200,15 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
                             static_cast<Uint8>(rgb));
   }
   uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
-  const PictureRect picture = LetterboxRect(target->w, target->h);
 
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   std::vector<SDL_Rect> sent;
   for (const ScreenRegion& region : regions) {
-    const RowSpan rows =
-        scaler_.Scale(pixels, colours, black, static_cast<uint32_t*>(target->pixels), target->w, target->h,
-                      target->pitch / 4, region.first_row, region.last_row);
-    if (rows.count <= 0) continue;
-    // The window columns that show the region's screen columns, with a
-    // column to spare on each side for the rounding.
-    const int left = whole ? 0 : std::max(0, picture.x + region.first_col * picture.w / kScreenWidth - 1);
-    const int right =
-        whole
-            ? target->w
-            : std::min(target->w,
-                       picture.x + ((region.last_col + 1) * picture.w + kScreenWidth - 1) / kScreenWidth + 1);
-    sent.push_back({left, rows.first, right - left, rows.count});
+    const RowSpan rows = scaler_.Scale(pixels, colours, black, static_cast<uint32_t*>(target->pixels),
+                                       target->w, target->h, target->pitch / 4, region.first_row,
+                                       region.last_row, region.first_col, region.last_col);
+    if (rows.count <= 0 || rows.w <= 0) continue;
+    sent.push_back({rows.x, rows.first, rows.w, rows.count});
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (target != surface) {
