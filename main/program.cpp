@@ -11,9 +11,7 @@
 
 namespace kobi {
 
-namespace {
-
-Next Run(Session& session, Next screen) {
+Next RunScreen(Session& session, Next screen) {
   switch (screen) {
     case Next::Menu:
       return MainMenu(session);
@@ -30,8 +28,6 @@ Next Run(Session& session, Next screen) {
   }
   return Next::Exit;
 }
-
-}  // namespace
 
 std::optional<int> StartUp(Session& session) {
   Machine& machine = session.machine;
@@ -62,7 +58,7 @@ int RunGame(Platform& platform, const std::filesystem::path& dir) {
   // Every screen says what comes next; the window's close button or a
   // signal abandons whatever runs and leaves as Esc does.
   try {
-    for (Next next = Next::Menu; next != Next::Exit;) next = Run(session, next);
+    for (Next next = Next::Menu; next != Next::Exit;) next = RunScreen(session, next);
   } catch (const QuitRequest&) {
   }
   return SaveAndExit(session);

@@ -16,4 +16,7 @@ int RunGame(Platform& platform, const std::filesystem::path& dir);
 // and the sprite set. Gives the exit status when the game ends there.
 std::optional<int> StartUp(Session& session);
 
+// Runs one screen and gives the one that comes next.
+Next RunScreen(Session& session, Next screen);
+
 }  // namespace kobi
