@@ -12,6 +12,24 @@ mergeInto(LibraryManager.library, {
     soundEnds: 0,         // on the audio clock
     storageBusy: false,
 
+    // Draws the rows changed since the last picture; then, on the next
+    // animation frame, what has come since, or nothing and no more frames.
+    draw: function () {
+      var page = KobiPage;
+      var frame = page.frame;
+      if (frame === null) {
+        page.drewThisFrame = false;
+        return;
+      }
+      page.frame = null;
+      page.drewThisFrame = true;
+      requestAnimationFrame(page.draw);
+      if (frame.width !== page.canvas.width || frame.height !== page.canvas.height) return;
+      var bytes = new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, frame.width * frame.height * 4);
+      page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
+                                frame.width, frame.last - frame.first);
+    },
+
     describe: function (error) { return error && error.errno !== undefined ? 'errno ' + error.errno + ' ' + (error.stack || '') : String(error); },
 
     call: function (name, args) { return Module['_' + name].apply(null, args); },
@@ -122,7 +140,7 @@ mergeInto(LibraryManager.library, {
   kobi_web_open__deps: ['$KobiPage'],
   kobi_web_open: function (platform, key, code, size) {
     var page = KobiPage;
-    page.platform = platform;
+    page.platform = platform; window.tOpen = performance.now();
     page.canvas = document.getElementById('kobi-screen');
     page.context = page.canvas.getContext('2d', {alpha: false});
     window.addEventListener('keydown', function (event) {
@@ -160,6 +178,7 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
     window.addEventListener('pagehide', hidden);
     page.fit();
+    document.body.dataset.kobi = 'playing';
   },
 
   kobi_web_wait__deps: ['$KobiPage'],
@@ -187,25 +206,17 @@ mergeInto(LibraryManager.library, {
   kobi_web_show: function (pixels, width, height, first, count) {
     var page = KobiPage;
     var last = first + count;
-    if (page.frame !== null && page.frame.width === width && page.frame.height === height) {
-      page.frame.pixels = pixels;
-      page.frame.first = Math.min(page.frame.first, first);
-      page.frame.last = Math.max(page.frame.last, last);
-      return;
+    var frame = page.frame;
+    if (frame !== null && frame.width === width && frame.height === height) {
+      frame.pixels = pixels;
+      frame.first = Math.min(frame.first, first);
+      frame.last = Math.max(frame.last, last);
+    } else {
+      page.frame = {pixels: pixels, width: width, height: height, first: first, last: last};
     }
-    var pending = page.frame !== null;
-    page.frame = {pixels: pixels, width: width, height: height, first: first, last: last};
-    if (pending) return;
-    // At most one picture per animation frame.
-    requestAnimationFrame(function () {
-      var frame = page.frame;
-      page.frame = null;
-      if (frame.width !== page.canvas.width || frame.height !== page.canvas.height) return;
-      var bytes = new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, frame.width * frame.height * 4);
-      page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
-                                frame.width, frame.last - frame.first);
-      page.shownFrames = (page.shownFrames || 0) + 1;
-    });
+    // At most one picture per animation frame: the first change in a frame
+    // is drawn at once, later ones wait for the next frame.
+    if (!page.drewThisFrame) page.draw();
   },
 
   kobi_web_tone__deps: ['$KobiPage'],
@@ -260,6 +271,7 @@ mergeInto(LibraryManager.library, {
   kobi_web_ended: function (status) {
     KobiPage.platform = 0;
     document.body.classList.add('kobi-ended');
+    document.body.dataset.kobi = 'ended';
     var ended = document.getElementById('kobi-ended');
     if (ended) ended.hidden = false;
     window.kobiExitStatus = status;
@@ -289,10 +301,19 @@ mergeInto(LibraryManager.library, {
   // which the save made from the page's hide handler cannot do.
   fd_sync: function (fd) { return 0; },
 
+  // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
+  kobi_web_copy_missing_files: function (from, to) {
+    var source = UTF8ToString(from), target = UTF8ToString(to);
+    FS.readdir(source).forEach(function (name) {
+      if (name === '.' || name === '..' || FS.analyzePath(target + '/' + name).exists) return;
+      FS.writeFile(target + '/' + name, FS.readFile(source + '/' + name));
+    });
+  },
+
   kobi_web_mount_storage: function (path) {
     var directory = UTF8ToString(path);
     try { FS.mkdir(directory); } catch (error) {}
-    FS.mount(IDBFS, {}, directory);
+    FS.mount(IDBFS, {}, directory); window.tMount = performance.now();
   },
 
   // Loads (populate) or stores the browser's copy; gives 0 or 1 after a failure.
@@ -301,7 +322,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
       // IDBFS may report a failure more than once; the game wakes once.
-      FS.syncfs(!!populate, function (error) {
+      FS.syncfs(!!populate, function (error) { window['tSync' + populate] = performance.now();
         if (error) console.error('KOBI: the browser\'s storage failed: ' + KobiPage.describe(error));
         if (done) return;
         done = true;

@@ -3,7 +3,6 @@
 // copied in when missing, as the desktop launcher does, and the settings are
 // written back when the game ends and whenever the page is hidden or closed.
 #include <filesystem>
-#include <system_error>
 
 #include "devices/machine.h"
 #include "display/display.h"
@@ -16,6 +15,7 @@ extern "C" {
 // web_library.js
 void kobi_web_mount_storage(const char* path);
 int kobi_web_sync_storage(int populate);
+void kobi_web_copy_missing_files(const char* from, const char* to);
 void kobi_web_store_file(const char* path);
 }
 
@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kStorage = "/kobi";
 constexpr const char* kShipped = "/shipped";
-
-void CopyMissingShippedFiles(const std::filesystem::path& shipped, const std::filesystem::path& storage) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(shipped, error)) {
-    std::filesystem::path target = storage / entry.path().filename();
-    if (!std::filesystem::exists(target, error)) std::filesystem::copy_file(entry.path(), target, error);
-  }
-}
 
 // RunGame, with the settings saved when the page goes away: a closed tab
 // gives the game no chance to leave by itself.
@@ -56,7 +48,7 @@ int Play(kobi::WebPlatform& platform, const std::filesystem::path& dir) {
 int main() {
   kobi_web_mount_storage(kStorage);
   kobi_web_sync_storage(1);  // without the browser's storage the game still plays, from memory
-  CopyMissingShippedFiles(kShipped, kStorage);
+  kobi_web_copy_missing_files(kShipped, kStorage);
   auto platform = kobi::CreateWebPlatform();
   int status = Play(*platform, kStorage);
   kobi_web_sync_storage(0);

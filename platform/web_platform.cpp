@@ -121,6 +121,7 @@ class WebPage final : public WebPlatform {
 
   void Present(const Frame& frame) override {
     if (frame.pixels == nullptr) return;
+    presented_ = true;
     int first_row = kScreenHeight, last_row = -1;
     for (int y = 0; y < kScreenHeight; ++y) {
       const uint8_t* row = frame.pixels + y * kScreenWidth;
@@ -223,7 +224,7 @@ class WebPage final : public WebPlatform {
     height_ = std::max(height, 1);
     pixels_.assign(static_cast<size_t>(width_) * height_, 0);
     shown_palette_.fill(0xff);  // every row again, bars too
-    Redraw(0, kScreenHeight - 1);
+    if (presented_) Redraw(0, kScreenHeight - 1);  // else the game's first picture draws it all
   }
 
   void PageHidden() {
@@ -295,6 +296,7 @@ class WebPage final : public WebPlatform {
   PointerPicture pointer_;
   std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);
   std::array<uint8_t, 16> shown_palette_{};
+  bool presented_ = false;
   int width_ = 0;
   int height_ = 0;
   std::vector<uint32_t> pixels_;  // the canvas, in the page's device pixels

@@ -161,9 +161,10 @@ class WebGame:
         return self.bridge.call("evaluate", id=self.id, expression=expression)["value"]
 
     def wait_for_storage(self):
-        """Until the page has its files in the browser's storage (the title shows then)."""
+        """Until the game has its files in the browser's storage and takes the page's input."""
         wait_for("the game's files in the browser's storage", lambda: self.evaluate(
-            "() => typeof FS !== 'undefined' && FS.analyzePath(%r).exists" % SETTINGS_PATH), timeout=15)
+            "() => document.body.dataset.kobi === 'playing' && FS.analyzePath(%r).exists" % SETTINGS_PATH),
+            timeout=15)
 
     @property
     def settings(self):
