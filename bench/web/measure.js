@@ -2,7 +2,7 @@
 // what it transfers (gzip-compressed, as a compressing server sends it),
 // the time from navigation to the title's first frame, the main thread's
 // busy share on a waiting menu, and key press to changed canvas pixel.
-//   node measure.js SITE_DIR [--runs N] [--seconds S] [--samples K]
+//   node measure.js SITE_DIR [--runs N] [--seconds S] [--samples K] [--markdown]
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -140,7 +140,23 @@ async function main() {
                           withinOneFrame: latencies.filter((l) => l <= result.framePeriodMs).length };
   await browser.close();
   server.close();
-  process.stdout.write(JSON.stringify(result, null, 2) + '\n');
+  process.stdout.write(args.includes('--markdown') ? markdown(result) : JSON.stringify(result, null, 2) + '\n');
+}
+
+function markdown(r) {
+  const ms = (v) => `${v.toFixed(1)} ms`;
+  const kb = (v) => `${(v / 1000).toFixed(1)} KB`;
+  const met = (ok) => (ok ? 'met' : '**missed**');
+  const files = r.transfer.map((f) => `${f.name} ${kb(f.gzip)} (${kb(f.bytes)} raw)`).join(', ');
+  return [
+    '| Budget | Target | Measured | |',
+    '|---|---|---|---|',
+    `| Everything the page transfers, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
+    `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < 300 ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.range[1] < 300)} |`,
+    `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < 1 % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < 1)} |`,
+    `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.withinOneFrame === r.keyToPixelMs.samples)} |`,
+    '',
+  ].join('\n');
 }
 
 main().catch((error) => { process.stderr.write(String(error && error.stack || error) + '\n'); process.exit(1); });
