@@ -223,7 +223,12 @@ mergeInto(LibraryManager.library, {
   kobi_web_tone: function (hz, seconds) {
     var page = KobiPage;
     if (page.audio === null || page.audio.state !== 'running') return;  // no gesture yet: silence
-    var start = Math.max(page.audio.currentTime, page.soundEnds);
+    // A tone queued while others play follows them at once; one queued
+    // after silence starts a little ahead, as behind the desktop's sound
+    // buffer, so that the game's next tone, queued when its clock says this
+    // one has ended, still finds it playing and follows it without a gap.
+    var now = page.audio.currentTime;
+    var start = page.soundEnds > now ? page.soundEnds : now + 0.03;
     page.soundEnds = start + Math.min(seconds, 60);
     if (hz <= 0 || 2 * hz >= page.audio.sampleRate) return;
     var tone = page.audio.createOscillator();

@@ -10,6 +10,29 @@ const KEYS = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'Arr
                space: ' ', Print: 'PrintScreen', Escape: 'Escape', Tab: 'Tab', BackSpace: 'Backspace' };
 const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
 
+// Keeps what the page offers for download (a link with a download name and
+// a blob), then lets the link do what it does.
+function OFFER_RECORDER() {
+  window.kobiOffered = [];
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    const link = this;
+    if (link.download && link.href.startsWith('blob:') && !window.kobiDownloadNext) {
+      const entry = { name: link.download, base64: null };
+      fetch(link.href).then((r) => r.arrayBuffer()).then((bytes) => {
+        let text = '';
+        const view = new Uint8Array(bytes);
+        for (let i = 0; i < view.length; i += 0x8000) text += String.fromCharCode.apply(null, view.subarray(i, i + 0x8000));
+        entry.base64 = btoa(text);
+        window.kobiOffered.push(entry);
+      });
+      return undefined;  // the suite takes it here; the download manager is tried on its own
+    }
+    window.kobiDownloadNext = false;
+    return click.apply(this, arguments);
+  };
+}
+
 function chromiumFlags() {
   const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
@@ -29,11 +52,11 @@ async function main() {
     async open({ id, url, width, height }) {
       const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
       const page = await context.newPage();
-      const game = { context, page, console: [], downloads: [] };
+      const game = { context, page, console: [] };
       page.on('console', (message) => game.console.push(message.text()));
       page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
-      page.on('download', (download) => game.downloads.push(download));
       games.set(id, game);
+      await page.addInitScript(OFFER_RECORDER);
       await page.goto(url);
       return {};
     },
@@ -48,14 +71,28 @@ async function main() {
       return {};
     },
     async move({ id, x, y }) { await games.get(id).page.mouse.move(x, y); return {}; },
-    // The game's own Print Screen: the page downloads the screen as a PNG.
+    // The game's own Print Screen, taken where the page offers it for
+    // download (its link's name and bytes): Chromium's download manager
+    // throttles the hundreds of quick downloads a suite makes.
     async shot({ id, timeout }) {
       const game = games.get(id);
+      const before = await game.page.evaluate(() => window.kobiOffered.length);
+      await game.page.keyboard.press('PrintScreen');
+      const offered = await game.page.waitForFunction((n) => window.kobiOffered.length > n && window.kobiOffered[n],
+                                                      before, { timeout, polling: 10 });
+      const { name, base64 } = await offered.jsonValue();
+      const file = path.join(shots, `${id}-${++shotNumber}-${name}`);
+      fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+      return { file, name };
+    },
+    // The same through the browser's download manager, as a player gets it.
+    async download({ id, timeout }) {
+      const game = games.get(id);
       const waiting = game.page.waitForEvent('download', { timeout });
+      await game.page.evaluate(() => { window.kobiDownloadNext = true; });
       await game.page.keyboard.press('PrintScreen');
       const download = await waiting;
-      game.downloads = game.downloads.filter((d) => d !== download);
-      const file = path.join(shots, `${id}-${++shotNumber}-${download.suggestedFilename()}`);
+      const file = path.join(shots, `${id}-${++shotNumber}-download-${download.suggestedFilename()}`);
       await download.saveAs(file);
       return { file, name: download.suggestedFilename() };
     },

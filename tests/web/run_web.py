@@ -217,9 +217,11 @@ class WebGame:
 
     # --- screens -----------------------------------------------------------------
 
-    def shot(self, timeout=5):
+    def shot(self, timeout=5, download=False):
+        """Print Screen; the PNG taken as the page offers it, or through the
+        browser's download manager."""
         self.check_running()
-        answer = self.bridge.call("shot", id=self.id, timeout=int(timeout * 1000))
+        answer = self.bridge.call("download" if download else "shot", id=self.id, timeout=int(timeout * 1000))
         if not re.fullmatch(r"kobi-\d{8}-\d{6}\.png", answer["name"]):
             fail("the screenshot is offered as %r, not kobi-YYYYMMDD-HHMMSS.png" % answer["name"])
         self.shots_taken += 1
@@ -313,8 +315,12 @@ class WebSuite:
 # --- what only the page has ------------------------------------------------------
 
 def scenario_title(suite):
-    """The title's first picture on the canvas, the page's pointer hidden over it."""
+    """The title's first picture on the canvas, the page's pointer hidden over
+    it; Print Screen downloads the screen through the browser."""
     game = suite.start("title")
+    downloaded = game.shot(download=True)
+    if len(set(downloaded.pixels)) < 4:
+        fail("the downloaded screenshot should show the title", downloaded)
     # The title animates, so its canvas is not compared with a screenshot.
     shot = game.shot_until("the title's picture", lambda s: len(set(s.pixels)) >= 4, canvas=False)
     if run_e2e.is_menu(shot):
@@ -322,8 +328,8 @@ def scenario_title(suite):
     cursor = game.evaluate("() => getComputedStyle(document.getElementById('kobi-screen')).cursor")
     if cursor != "none":
         fail("the page's own pointer should be hidden over the canvas, not %r" % cursor)
-    note("title: the title picture in %d attributes on the canvas, the page's pointer hidden"
-         % len(set(shot.pixels)))
+    note("title: the title picture in %d attributes on the canvas, the page's pointer hidden, Print Screen"
+         " downloads %s" % (len(set(shot.pixels)), Path(downloaded.path).name.split("-download-")[-1]))
     to_menu(game)
     game.remove()
 
@@ -388,12 +394,63 @@ def scenario_damaged(suite):
     note("truncated file: the page says %r and the game ends with status 1" % message)
 
 
+# Records every tone the page schedules on Web Audio: its kind, pitch, start and stop.
+TONE_RECORDER = """() => {
+  window.kobiTones = [];
+  const start = OscillatorNode.prototype.start, stop = OscillatorNode.prototype.stop;
+  OscillatorNode.prototype.start = function (when) {
+    window.kobiTones.push({type: this.type, hz: this.frequency.value, start: when, now: this.context.currentTime});
+    return start.apply(this, arguments);
+  };
+  OscillatorNode.prototype.stop = function (when) {
+    window.kobiTones[window.kobiTones.length - 1].stop = when;
+    return stop.apply(this, arguments);
+  };
+  return true;
+}"""
+
+
+def scenario_sound(suite):
+    """The click of an uncovering by hand: three square-wave tones, 256, 300
+    and 512 Hz, each starting on the audio clock where the one before ends."""
+    game = suite.start("sound")  # the shipped settings: sound on
+    game.evaluate(TONE_RECORDER)
+    to_menu(game)  # a key: the gesture that lets the page sound
+    board = run_e2e.Board(8, 8)
+    for attempt in range(8):
+        click_menu_item(game, 1)
+        game.shot_until("an easy board", run_e2e.is_board)
+        game.evaluate("() => { window.kobiTones.length = 0; return true; }")
+        game.click(*board.centre(4 + attempt % 4, 4))
+        tones = wait_for("tones after an uncovering", lambda: game.evaluate(
+            "() => window.kobiTones.length >= 3 && window.kobiTones"), timeout=10)
+        if tones[0]["hz"] == 256:
+            break
+        # A cat: the loss's tune plays; the menu again after it.
+        time.sleep(0.5)
+        game.keys("Return")
+        game.shot_until("the menu after a loss", is_menu, timeout=30)
+    else:
+        fail("eight easy games lost at their first click")
+    click = tones[:3]
+    if [(t["type"], t["hz"]) for t in click] != [("square", 256), ("square", 300), ("square", 512)]:
+        fail("the click should be square waves of 256, 300 and 512 Hz: %r" % click)
+    for before, after in zip(click, click[1:]):
+        if abs(after["start"] - before["stop"]) > 1e-6 or not before["stop"] > before["start"]:
+            fail("each tone of the click should start on the audio clock where the one before ends: %r" % click)
+    note("sound: the click is 256, 300 and 512 Hz square waves of %.1f ms each, back to back on the audio clock"
+         % (1000 * (click[0]["stop"] - click[0]["start"])))
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc during the game")
+
+
 SCENARIOS = {
     "title": scenario_title,
     "menu": run_e2e.scenario_menu,
     "games": lambda suite: run_e2e.scenario_games(suite, (1,)),
     "best-time": scenario_best_time,
     "damaged": scenario_damaged,
+    "sound": scenario_sound,
 }
 
 
