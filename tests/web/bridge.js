@@ -49,8 +49,9 @@ async function main() {
   let shotNumber = 0;
 
   const ops = {
-    async open({ id, url, width, height }) {
-      const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
+    async open({ id, url, width, height, scale }) {
+      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1,
+                                                 acceptDownloads: true });
       const page = await context.newPage();
       const game = { context, page, console: [] };
       page.on('console', (message) => game.console.push(message.text()));
@@ -60,6 +61,7 @@ async function main() {
       await page.goto(url);
       return {};
     },
+    async viewport({ id, width, height }) { await games.get(id).page.setViewportSize({ width, height }); return {}; },
     async reload({ id }) { await games.get(id).page.reload(); return {}; },
     async keys({ id, names }) {
       for (const name of names) await games.get(id).page.keyboard.press(KEYS[name] || name, { delay: 10 });

@@ -138,8 +138,9 @@ def canvas_problem(shot, canvas):
 class WebGame:
     """One visit of the page, with the desktop suite's Game interface."""
 
-    def __init__(self, bridge, site, shots, name, settings_edit=None):
+    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1):
         self.bridge = bridge
+        self.viewport = VIEWPORT
         self.site = site
         self.name = name
         self.id = name
@@ -147,7 +148,7 @@ class WebGame:
         self.shots_taken = 0
         self.status = None
         self.scratch = Path(tempfile.mkdtemp(prefix="kobi-web-%s-" % name, dir=shots))
-        self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1])
+        self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1], scale=scale)
         self.wait_for_storage()
         if settings_edit:
             lines = settings_lines(self.settings)
@@ -201,8 +202,12 @@ class WebGame:
         else:
             raise E2EError("the web page has no xdotool %s" % args[0])
 
+    def resize(self, w, h):
+        self.bridge.call("viewport", id=self.id, width=w, height=h)
+        self.viewport = (w, h)
+
     def picture_rect(self):
-        w, h = VIEWPORT
+        w, h = self.viewport
         pic_w = min(w, h * 4 // 3)
         pic_h = pic_w * 3 // 4
         return ((w - pic_w) // 2, (h - pic_h) // 2, pic_w, pic_h)
@@ -296,10 +301,10 @@ class WebSuite:
         self.games = []
         self.shipped = settings_lines(Path(site) / ".." / "wasm" / "shipped" / "kobi4.dat")
 
-    def start(self, name, edit=None, **options):
+    def start(self, name, edit=None, scale=1, **options):
         if options:
             raise E2EError("the web page has no %s" % ", ".join(options))
-        game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit)
+        game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale)
         self.games.append(game)
         return game
 
@@ -331,6 +336,11 @@ def scenario_title(suite):
     note("title: the title picture in %d attributes on the canvas, the page's pointer hidden, Print Screen"
          " downloads %s" % (len(set(shot.pixels)), Path(downloaded.path).name.split("-download-")[-1]))
     to_menu(game)
+    # Taller than 4:3: bars above and below; the picture and the clicks follow.
+    game.resize(700, 1000)
+    click_menu_item(game, 6)
+    game.shot_until("the colours screen after a click in the letterboxed page", run_e2e.is_colour_screen)
+    note("title: after a resize to 700 x 1000 the canvas shows the letterboxed screen and a click finds item 6")
     game.remove()
 
 
@@ -412,8 +422,10 @@ TONE_RECORDER = """() => {
 
 def scenario_sound(suite):
     """The click of an uncovering by hand: three square-wave tones, 256, 300
-    and 512 Hz, each starting on the audio clock where the one before ends."""
-    game = suite.start("sound")  # the shipped settings: sound on
+    and 512 Hz, each starting on the audio clock where the one before ends.
+    The page has two device pixels to each of its own here."""
+    # The shipped settings (sound on), on a screen of two device pixels to a page pixel.
+    game = suite.start("sound", scale=2)
     game.evaluate(TONE_RECORDER)
     to_menu(game)  # a key: the gesture that lets the page sound
     board = run_e2e.Board(8, 8)
