@@ -205,6 +205,11 @@ class WebGame:
     def resize(self, w, h):
         self.bridge.call("viewport", id=self.id, width=w, height=h)
         self.viewport = (w, h)
+        # The page takes the new size when its resize event comes, as a player's clicks would find it.
+        wait_for("the canvas at %d x %d" % (w, h), lambda: self.evaluate(
+            "() => { const c = document.getElementById('kobi-screen');"
+            " return c.width === Math.round(%d * devicePixelRatio) && c.height === Math.round(%d * devicePixelRatio); }"
+            % (w, h)), timeout=5)
 
     def picture_rect(self):
         w, h = self.viewport
