@@ -15,15 +15,15 @@ struct KeyCodeMapping {
 // Keys that type nothing but have a character code of their own, and the
 // extended keys.
 constexpr KeyCodeMapping kKeyCodes[] = {
-    {NamedKey::Enter, false, 13},   {NamedKey::Escape, false, 27},  {NamedKey::Tab, false, 9},
-    {NamedKey::Backspace, false, 8}, {NamedKey::Up, true, 72},       {NamedKey::Down, true, 80},
-    {NamedKey::Left, true, 75},     {NamedKey::Right, true, 77},    {NamedKey::Home, true, 71},
-    {NamedKey::End, true, 79},      {NamedKey::PageUp, true, 73},   {NamedKey::PageDown, true, 81},
-    {NamedKey::Insert, true, 82},   {NamedKey::Delete, true, 83},   {NamedKey::F1, true, 59},
-    {NamedKey::F2, true, 60},       {NamedKey::F3, true, 61},       {NamedKey::F4, true, 62},
-    {NamedKey::F5, true, 63},       {NamedKey::F6, true, 64},       {NamedKey::F7, true, 65},
-    {NamedKey::F8, true, 66},       {NamedKey::F9, true, 67},       {NamedKey::F10, true, 68},
-    {NamedKey::F11, true, 133},     {NamedKey::F12, true, 134},
+    {NamedKey::Enter, false, 13},    {NamedKey::Escape, false, 27}, {NamedKey::Tab, false, 9},
+    {NamedKey::Backspace, false, 8}, {NamedKey::Up, true, 72},      {NamedKey::Down, true, 80},
+    {NamedKey::Left, true, 75},      {NamedKey::Right, true, 77},   {NamedKey::Home, true, 71},
+    {NamedKey::End, true, 79},       {NamedKey::PageUp, true, 73},  {NamedKey::PageDown, true, 81},
+    {NamedKey::Insert, true, 82},    {NamedKey::Delete, true, 83},  {NamedKey::F1, true, 59},
+    {NamedKey::F2, true, 60},        {NamedKey::F3, true, 61},      {NamedKey::F4, true, 62},
+    {NamedKey::F5, true, 63},        {NamedKey::F6, true, 64},      {NamedKey::F7, true, 65},
+    {NamedKey::F8, true, 66},        {NamedKey::F9, true, 67},      {NamedKey::F10, true, 68},
+    {NamedKey::F11, true, 133},      {NamedKey::F12, true, 134},
 };
 
 struct KeypadMapping {
@@ -36,8 +36,8 @@ struct KeypadMapping {
 // idea of Num Lock can be wrong (it may miss a change made while another
 // window had the keyboard), so a typed digit still wins over the arrow.
 constexpr KeypadMapping kKeypad[] = {
-    {KeypadKey::K8, 72}, {KeypadKey::K2, 80}, {KeypadKey::K4, 75}, {KeypadKey::K6, 77},
-    {KeypadKey::K7, 71}, {KeypadKey::K1, 79}, {KeypadKey::K9, 73}, {KeypadKey::K3, 81},
+    {KeypadKey::K8, 72}, {KeypadKey::K2, 80},    {KeypadKey::K4, 75}, {KeypadKey::K6, 77},
+    {KeypadKey::K7, 71}, {KeypadKey::K1, 79},    {KeypadKey::K9, 73}, {KeypadKey::K3, 81},
     {KeypadKey::K0, 82}, {KeypadKey::Point, 83},
 };
 

@@ -60,15 +60,33 @@ struct PageKeyName {
 
 // The page's names of the keys that the shared key table knows.
 constexpr PageKeyName kNamedKeys[] = {
-    {"Enter", NamedKey::Enter},       {"Escape", NamedKey::Escape},       {"Tab", NamedKey::Tab},
-    {"Backspace", NamedKey::Backspace}, {"ArrowUp", NamedKey::Up},        {"ArrowDown", NamedKey::Down},
-    {"ArrowLeft", NamedKey::Left},    {"ArrowRight", NamedKey::Right},    {"Home", NamedKey::Home},
-    {"End", NamedKey::End},           {"PageUp", NamedKey::PageUp},       {"PageDown", NamedKey::PageDown},
-    {"Insert", NamedKey::Insert},     {"Delete", NamedKey::Delete},       {"F1", NamedKey::F1},
-    {"F2", NamedKey::F2},             {"F3", NamedKey::F3},               {"F4", NamedKey::F4},
-    {"F5", NamedKey::F5},             {"F6", NamedKey::F6},               {"F7", NamedKey::F7},
-    {"F8", NamedKey::F8},             {"F9", NamedKey::F9},               {"F10", NamedKey::F10},
-    {"F11", NamedKey::F11},           {"F12", NamedKey::F12},             {"PrintScreen", NamedKey::PrintScreen},
+    {"Enter", NamedKey::Enter},
+    {"Escape", NamedKey::Escape},
+    {"Tab", NamedKey::Tab},
+    {"Backspace", NamedKey::Backspace},
+    {"ArrowUp", NamedKey::Up},
+    {"ArrowDown", NamedKey::Down},
+    {"ArrowLeft", NamedKey::Left},
+    {"ArrowRight", NamedKey::Right},
+    {"Home", NamedKey::Home},
+    {"End", NamedKey::End},
+    {"PageUp", NamedKey::PageUp},
+    {"PageDown", NamedKey::PageDown},
+    {"Insert", NamedKey::Insert},
+    {"Delete", NamedKey::Delete},
+    {"F1", NamedKey::F1},
+    {"F2", NamedKey::F2},
+    {"F3", NamedKey::F3},
+    {"F4", NamedKey::F4},
+    {"F5", NamedKey::F5},
+    {"F6", NamedKey::F6},
+    {"F7", NamedKey::F7},
+    {"F8", NamedKey::F8},
+    {"F9", NamedKey::F9},
+    {"F10", NamedKey::F10},
+    {"F11", NamedKey::F11},
+    {"F12", NamedKey::F12},
+    {"PrintScreen", NamedKey::PrintScreen},
 };
 
 struct PageKeypadName {
@@ -77,9 +95,9 @@ struct PageKeypadName {
 };
 
 constexpr PageKeypadName kKeypadKeys[] = {
-    {"Numpad0", KeypadKey::K0}, {"Numpad1", KeypadKey::K1}, {"Numpad2", KeypadKey::K2},
-    {"Numpad3", KeypadKey::K3}, {"Numpad4", KeypadKey::K4}, {"Numpad5", KeypadKey::K5},
-    {"Numpad6", KeypadKey::K6}, {"Numpad7", KeypadKey::K7}, {"Numpad8", KeypadKey::K8},
+    {"Numpad0", KeypadKey::K0}, {"Numpad1", KeypadKey::K1},          {"Numpad2", KeypadKey::K2},
+    {"Numpad3", KeypadKey::K3}, {"Numpad4", KeypadKey::K4},          {"Numpad5", KeypadKey::K5},
+    {"Numpad6", KeypadKey::K6}, {"Numpad7", KeypadKey::K7},          {"Numpad8", KeypadKey::K8},
     {"Numpad9", KeypadKey::K9}, {"NumpadDecimal", KeypadKey::Point},
 };
 
@@ -223,7 +241,7 @@ class WebPage final : public WebPlatform {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     pixels_.assign(static_cast<size_t>(width_) * height_, 0);
-    shown_palette_.fill(0xff);  // every row again, bars too
+    shown_palette_.fill(0xff);                     // every row again, bars too
     if (presented_) Redraw(0, kScreenHeight - 1);  // else the game's first picture draws it all
   }
 
