@@ -13,6 +13,9 @@ const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
 // Keeps what the page offers for download (a link with a download name and
 // a blob), then lets the link do what it does.
 function OFFER_RECORDER() {
+  // And whether each context menu the page saw was kept from showing.
+  window.kobiContextMenus = [];
+  window.addEventListener('contextmenu', (event) => window.kobiContextMenus.push(event.defaultPrevented));
   window.kobiOffered = [];
   const click = HTMLAnchorElement.prototype.click;
   HTMLAnchorElement.prototype.click = function () {

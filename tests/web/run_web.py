@@ -461,10 +461,20 @@ def scenario_sound(suite):
     expect_exit(game, 0, "Esc during the game")
 
 
+def scenario_games(suite):
+    """The desktop's easy game, by keys and by mouse; the right button's
+    clicks open no context menu over the canvas."""
+    run_e2e.scenario_games(suite, (1,))
+    menus = suite.games[-1].evaluate("() => window.kobiContextMenus")
+    if not menus or not all(menus):
+        fail("every right click on the canvas should keep the context menu away: %r" % menus)
+    note("game: %d right clicks, no context menu" % len(menus))
+
+
 SCENARIOS = {
     "title": scenario_title,
     "menu": run_e2e.scenario_menu,
-    "games": lambda suite: run_e2e.scenario_games(suite, (1,)),
+    "games": scenario_games,
     "best-time": scenario_best_time,
     "damaged": scenario_damaged,
     "sound": scenario_sound,
