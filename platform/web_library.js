@@ -140,7 +140,7 @@ mergeInto(LibraryManager.library, {
   kobi_web_open__deps: ['$KobiPage'],
   kobi_web_open: function (platform, key, code, size) {
     var page = KobiPage;
-    page.platform = platform; window.tOpen = performance.now();
+    page.platform = platform;
     page.canvas = document.getElementById('kobi-screen');
     page.context = page.canvas.getContext('2d', {alpha: false});
     window.addEventListener('keydown', function (event) {
@@ -318,7 +318,7 @@ mergeInto(LibraryManager.library, {
   kobi_web_mount_storage: function (path) {
     var directory = UTF8ToString(path);
     try { FS.mkdir(directory); } catch (error) {}
-    FS.mount(IDBFS, {}, directory); window.tMount = performance.now();
+    FS.mount(IDBFS, {}, directory);
   },
 
   // Loads (populate) or stores the browser's copy; gives 0 or 1 after a failure.
@@ -327,7 +327,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
       // IDBFS may report a failure more than once; the game wakes once.
-      FS.syncfs(!!populate, function (error) { window['tSync' + populate] = performance.now();
+      FS.syncfs(!!populate, function (error) {
         if (error) console.error('KOBI: the browser\'s storage failed: ' + KobiPage.describe(error));
         if (done) return;
         done = true;
