@@ -40,6 +40,11 @@ std::optional<int> StartUp(Session& session) {
   } catch (const QuitRequest&) {
     return 0;  // closed before the settings were read: there is nothing to save
   }
+  return StartUpAfterTitle(session);
+}
+
+std::optional<int> StartUpAfterTitle(Session& session) {
+  Platform& platform = session.machine.platform();
   if (auto failure = LoadSettings(session.settings, session.files / kSettingsFileName)) {
     platform.ShowError("KOBI", std::string(kSettingsFileName) + ": " + *failure);
     return 1;

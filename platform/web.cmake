@@ -27,7 +27,7 @@ target_compile_options(kobi_web PRIVATE -O2)
 target_compile_options(kobi_core PRIVATE -O2)
 set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_SOURCE_DIR}/platform/web_library.js)
 target_link_options(kobi_web PRIVATE
-  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_sync_storage]
+  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage]
   -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -lidbfs.js -sEXIT_RUNTIME=0
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
   --js-library ${KOBI_WEB_LIBRARY} --embed-file ${KOBI_SHIPPED}@/shipped)

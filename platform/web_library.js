@@ -315,21 +315,45 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  kobi_web_mount_storage: function (path) {
+  // Mounts the browser's storage at `path` and starts loading it.
+  kobi_web_start_loading_storage__deps: ['$KobiPage'],
+  kobi_web_start_loading_storage: function (path) {
+    var page = KobiPage;
     var directory = UTF8ToString(path);
     try { FS.mkdir(directory); } catch (error) {}
     FS.mount(IDBFS, {}, directory);
+    page.storageLoaded = false;
+    page.whenStorageLoaded = null;
+    FS.syncfs(true, function (error) {
+      if (error) console.error('KOBI: the browser\'s storage could not be read: ' + page.describe(error));
+      if (page.storageLoaded) return;  // IDBFS may report a failure more than once
+      page.storageLoaded = true;
+      document.body.dataset.kobiStorage = 'loaded';
+      if (page.whenStorageLoaded) page.whenStorageLoaded();
+    });
   },
 
-  // Loads (populate) or stores the browser's copy; gives 0 or 1 after a failure.
-  kobi_web_sync_storage__deps: ['$KobiPage'],
-  kobi_web_sync_storage: function (populate) {
+  // Sleeps until the storage has loaded (at once when it has).
+  kobi_web_wait_for_storage__deps: ['$KobiPage'],
+  kobi_web_wait_for_storage: function () {
+    var page = KobiPage;
+    if (page.storageLoaded) return 0;
+    return Asyncify.handleSleep(function (wakeUp) {
+      page.whenStorageLoaded = function () {
+        page.whenStorageLoaded = null;
+        wakeUp(0);
+      };
+    });
+  },
+
+  // Writes everything back into the browser's storage; gives 1 after a failure.
+  kobi_web_store_storage__deps: ['$KobiPage'],
+  kobi_web_store_storage: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
-      // IDBFS may report a failure more than once; the game wakes once.
-      FS.syncfs(!!populate, function (error) {
-        if (error) console.error('KOBI: the browser\'s storage failed: ' + KobiPage.describe(error));
-        if (done) return;
+      FS.syncfs(false, function (error) {
+        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + KobiPage.describe(error));
+        if (done) return;  // IDBFS may report a failure more than once; the game wakes once
         done = true;
         wakeUp(error ? 1 : 0);
       });

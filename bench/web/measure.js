@@ -87,7 +87,7 @@ async function main() {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.kobi === 'playing');
+  await page.waitForFunction(() => document.body.dataset.kobi === 'playing' && document.body.dataset.kobiStorage === 'loaded');
   await page.waitForTimeout(300);
   await page.keyboard.press('ArrowLeft');  // leaves the title; the menu ignores Left
   await page.waitForTimeout(1000);

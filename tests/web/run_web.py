@@ -39,6 +39,7 @@ from run_e2e import (SOUND_LINE, click_menu_item, is_menu, custom_layout, expect
                      is_low_scores, learn_menu_and_colours, note, quiet_saved, quiet_settings, to_menu)
 
 SETTINGS_PATH = "/kobi/kobi4.dat"
+SHIPPED_SETTINGS_PATH = "/shipped/kobi4.dat"
 VIEWPORT = (1000, 700)  # wider than 4:3: every click goes through the pillarbox
 
 
@@ -151,7 +152,9 @@ class WebGame:
         self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1], scale=scale)
         self.wait_for_storage()
         if settings_edit:
-            lines = settings_lines(self.settings)
+            # A first visit has no kobi4.dat of its own before the title ends: the shipped one, edited.
+            lines = settings_lines(self.page_file(SETTINGS_PATH if self.evaluate(
+                "() => FS.analyzePath(%r).exists" % SETTINGS_PATH) else SHIPPED_SETTINGS_PATH))
             settings_edit(lines)
             self.store_settings(lines)
             self.reload()
@@ -164,16 +167,20 @@ class WebGame:
     def wait_for_storage(self):
         """Until the game has its files in the browser's storage and takes the page's input."""
         wait_for("the game's files in the browser's storage", lambda: self.evaluate(
-            "() => document.body.dataset.kobi === 'playing' && FS.analyzePath(%r).exists" % SETTINGS_PATH),
+            "() => document.body.dataset.kobi === 'playing' && document.body.dataset.kobiStorage === 'loaded'"),
             timeout=15)
+
+    def page_file(self, page_path):
+        """A file of the page's, copied out into a scratch file."""
+        data = self.evaluate("() => Array.from(FS.readFile(%r))" % page_path)
+        path = self.scratch / Path(page_path).name
+        path.write_bytes(bytes(data))
+        return path
 
     @property
     def settings(self):
-        """kobi4.dat as the page keeps it, copied out into a scratch file."""
-        data = self.evaluate("() => Array.from(FS.readFile(%r))" % SETTINGS_PATH)
-        path = self.scratch / "kobi4.dat"
-        path.write_bytes(bytes(data))
-        return path
+        """kobi4.dat as the page keeps it in the browser's storage."""
+        return self.page_file(SETTINGS_PATH)
 
     def store_settings(self, lines):
         """Writes kobi4.dat into the browser's storage, as a reload will find it."""
