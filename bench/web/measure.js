@@ -39,9 +39,12 @@ const FIRST_FRAME = () => {
   const look = () => {
     const canvas = document.getElementById('kobi-screen');
     if (canvas && canvas.width > 1) {
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      for (let i = 0; i < data.length; i += 4 * 97) {
-        if (data[i] | data[i + 1] | data[i + 2]) { window.kobiFirstFrameAt = performance.now(); return; }
+      // Three rows of the canvas, so that looking costs the page next to nothing.
+      for (const part of [0.25, 0.5, 0.75]) {
+        const data = canvas.getContext('2d').getImageData(0, Math.floor(canvas.height * part), canvas.width, 1).data;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] | data[i + 1] | data[i + 2]) { window.kobiFirstFrameAt = performance.now(); return; }
+        }
       }
     }
     requestAnimationFrame(look);
@@ -113,9 +116,12 @@ async function main() {
       return total;
     };
     window.kobiLatencies = [];
+    // The picture before the press is taken beforehand, so that the press's
+    // own handling is not delayed by looking.
+    window.kobiTakeBaseline = () => { window.kobiBaseline = sum(); return true; };
     window.addEventListener('keydown', (event) => {
       const pressed = event.timeStamp;
-      const before = sum();
+      const before = window.kobiBaseline;
       // Looked at after every animation frame callback, the game's drawing among them.
       const look = () => setTimeout(() => {
         const now = performance.now();
@@ -132,8 +138,10 @@ async function main() {
   }));
   result.framePeriodMs = (frames[frames.length - 1] - frames[0]) / (frames.length - 1);
   for (let i = 0; i < samples; i++) {
+    await page.evaluate(() => window.kobiTakeBaseline());
+    await page.waitForTimeout(60);
     await page.keyboard.press(i % 2 === 0 ? 'ArrowDown' : 'ArrowUp');
-    await page.waitForTimeout(120);
+    await page.waitForTimeout(60);
   }
   const latencies = await page.evaluate(() => window.kobiLatencies);
   result.keyToPixelMs = { samples: latencies.length, median: median(latencies), range: range(latencies),
