@@ -333,12 +333,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Sleeps until the storage has loaded (at once when it has).
+  // Sleeps until the storage has loaded (not at all when it has). Always
+  // through handleSleep: the game's return from a sleep comes back here too.
   kobi_web_wait_for_storage__deps: ['$KobiPage'],
   kobi_web_wait_for_storage: function () {
     var page = KobiPage;
-    if (page.storageLoaded) return 0;
     return Asyncify.handleSleep(function (wakeUp) {
+      if (page.storageLoaded) {
+        wakeUp(0);
+        return;
+      }
       page.whenStorageLoaded = function () {
         page.whenStorageLoaded = null;
         wakeUp(0);

@@ -65,6 +65,21 @@ async function main() {
       return {};
     },
     async viewport({ id, width, height }) { await games.get(id).page.setViewportSize({ width, height }); return {}; },
+    // From the next load on, the browser's storage answers its first opening
+    // late, as a slow disk would.
+    async slowStorage({ id, milliseconds }) {
+      await games.get(id).page.addInitScript((delay) => {
+        const open = IDBFactory.prototype.open;
+        IDBFactory.prototype.open = function () {
+          const request = open.apply(this, arguments);
+          Object.defineProperty(request, 'onsuccess', {
+            set(handler) { request.addEventListener('success', (event) => setTimeout(() => handler.call(request, event), delay)); },
+          });
+          return request;
+        };
+      }, milliseconds);
+      return {};
+    },
     async reload({ id }) { await games.get(id).page.reload(); return {}; },
     async keys({ id, names }) {
       for (const name of names) await games.get(id).page.keyboard.press(KEYS[name] || name, { delay: 10 });

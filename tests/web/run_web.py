@@ -162,7 +162,7 @@ class WebGame:
     # --- the browser's storage -----------------------------------------------
 
     def evaluate(self, expression):
-        return self.bridge.call("evaluate", id=self.id, expression=expression)["value"]
+        return self.bridge.call("evaluate", id=self.id, expression=expression).get("value")  # undefined: None
 
     def wait_for_storage(self):
         """Until the game has its files in the browser's storage and takes the page's input."""
@@ -190,10 +190,14 @@ class WebGame:
                       " FS.syncfs(false, e => e ? reject(String(e)) : resolve(true)); })"
                       % (SETTINGS_PATH, json.dumps(list(path.read_bytes()))))
 
-    def reload(self):
+    def reload(self, storage_loaded=True):
+        """Reloads the page; waits until the game runs, and its storage has loaded unless told."""
         self.bridge.call("reload", id=self.id)
         self.status = None
-        self.wait_for_storage()
+        if storage_loaded:
+            self.wait_for_storage()
+        else:
+            wait_for("the game", lambda: self.evaluate("() => document.body.dataset.kobi === 'playing'"), 15)
 
     # --- input -----------------------------------------------------------------
 
@@ -416,6 +420,29 @@ def scenario_damaged(suite):
     note("truncated file: the page says %r and the game ends with status 1" % message)
 
 
+def scenario_slow_storage(suite):
+    """The title ended while the browser's storage is still loading: the
+    settings are read from the storage once it has loaded, not from the
+    shipped file."""
+    def edit(lines):
+        quiet_settings(lines)
+        lines[3:6] = [" 7 ", " 5 ", " 3 "]
+    game = suite.start("slow-storage", edit)
+    game.bridge.call("slowStorage", id=game.id, milliseconds=1500)
+    game.reload(storage_loaded=False)
+    game.keys("Left")  # ends the title
+    if game.evaluate("() => document.body.dataset.kobiStorage") == "loaded":
+        fail("the storage should still be loading when the title ends")
+    kit = Kit()
+    learn_menu_and_colours(game, kit)
+    click_menu_item(game, 4)
+    custom = game.shot_until("the custom game screen", lambda s: s.ink(13, 17) == {4})
+    custom_layout(7, 5, 3).verify(custom, "custom game screen after a slow storage", kit.glyphs)
+    note("slow storage: the title ended before the storage had loaded; the stored custom game 7 x 5, 3 cats")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc on the custom game screen")
+
+
 # Records every tone the page schedules on Web Audio: its kind, pitch, start and stop.
 TONE_RECORDER = """() => {
   window.kobiTones = [];
@@ -485,6 +512,7 @@ SCENARIOS = {
     "best-time": scenario_best_time,
     "damaged": scenario_damaged,
     "sound": scenario_sound,
+    "slow-storage": scenario_slow_storage,
 }
 
 
