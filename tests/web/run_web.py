@@ -466,7 +466,12 @@ def scenario_sound(suite):
     # The shipped settings (sound on), on a screen of two device pixels to a page pixel.
     game = suite.start("sound", scale=2)
     game.evaluate(TONE_RECORDER)
-    to_menu(game)  # a key: the gesture that lets the page sound
+    kit = Kit()  # learns the font from the menu (sound on) and the colours screen
+    run_e2e.menu_layout(1, True).verify(to_menu(game), "main menu", kit.glyphs)  # a key: the gesture
+    click_menu_item(game, 6)
+    run_e2e.check_colour_screen(game.shot_until("the colours screen", run_e2e.is_colour_screen), kit)
+    game.keys("Return")
+    game.shot_until("the menu after the colours screen", is_menu)
     board = run_e2e.Board(8, 8)
     for attempt in range(8):
         click_menu_item(game, 1)
@@ -477,10 +482,10 @@ def scenario_sound(suite):
             "() => window.kobiTones.length >= 3 && window.kobiTones"), timeout=10)
         if tones[0]["hz"] == 256:
             break
-        # A cat: the loss's tune plays; the menu again after it.
-        time.sleep(0.5)
+        # A cat: the loss's tune plays, then its message waits for a key.
+        game.shot_until("the loss's message", lambda shot: run_e2e.has_end_message(shot, kit), timeout=15)
         game.keys("Return")
-        game.shot_until("the menu after a loss", is_menu, timeout=30)
+        game.shot_until("the menu after a loss", is_menu)
     else:
         fail("eight easy games lost at their first click")
     click = tones[:3]
