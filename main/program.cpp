@@ -12,9 +12,7 @@
 
 namespace kobi {
 
-namespace {
-
-Next Run(Session& session, Next screen) {
+Next RunScreen(Session& session, Next screen) {
   switch (screen) {
     case Next::Menu:
       return MainMenu(session);
@@ -32,8 +30,6 @@ Next Run(Session& session, Next screen) {
   return Next::Exit;
 }
 
-}  // namespace
-
 std::optional<int> StartUp(Session& session) {
   Machine& machine = session.machine;
   Platform& platform = machine.platform();
@@ -45,6 +41,11 @@ std::optional<int> StartUp(Session& session) {
   } catch (const QuitRequest&) {
     return 0;  // closed before the settings were read: there is nothing to save
   }
+  return StartUpAfterTitle(session);
+}
+
+std::optional<int> StartUpAfterTitle(Session& session) {
+  Platform& platform = session.machine.platform();
   if (auto failure = LoadSettings(session.settings, session.files / kSettingsFileName)) {
     platform.ShowError("KOBI", std::string(kSettingsFileName) + ": " + *failure);
     return 1;
@@ -81,7 +82,7 @@ int RunGame(Platform& platform, const std::filesystem::path& dir) {
   // Every screen says what comes next; the window's close button or a
   // signal abandons whatever runs and leaves as Esc does.
   try {
-    for (Next next = Next::Menu; next != Next::Exit;) next = Run(session, next);
+    for (Next next = Next::Menu; next != Next::Exit;) next = RunScreen(session, next);
   } catch (const QuitRequest&) {
   }
   // Saving is done before any message about it, which would show in the window.

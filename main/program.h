@@ -21,4 +21,11 @@ int RunGame(Platform& platform, const std::filesystem::path& dir);
 // and the sprite set. Gives the exit status when the game ends there.
 std::optional<int> StartUp(Session& session);
 
+// The part of StartUp after the title screen: the settings file and the
+// sprite set.
+std::optional<int> StartUpAfterTitle(Session& session);
+
+// Runs one screen and gives the one that comes next.
+Next RunScreen(Session& session, Next screen);
+
 }  // namespace kobi

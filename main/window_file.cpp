@@ -1,13 +1,13 @@
 #include "main/window_file.h"
 
+#include "settings/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "main/options.h"
 
@@ -113,25 +113,20 @@ std::string WindowFileText(const WindowSettings& settings) {
 
 RememberedWindow ReadWindowFile(const std::filesystem::path& file) {
   RememberedWindow defaults;
-  std::error_code error;
-  const auto status = std::filesystem::status(file, error);
-  if (!std::filesystem::exists(status)) {
+  // Read as the game reads its own files: never waiting on a pipe, never
+  // more than such a file can be. (No streams: setting them up costs the
+  // start-up more memory than the whole file reader.)
+  std::string text;
+  const FileRead result = ReadRegularFile(file, kLargestWindowFile, text);
+  if (result.status == FileReadStatus::NotFound) {
     defaults.note = file.string() + " not found; the window starts as by default";
     return defaults;
   }
-  if (!std::filesystem::is_regular_file(status) ||
-      std::filesystem::file_size(file, error) > kLargestWindowFile) {
-    defaults.note = file.string() + " is not a small regular file; the window starts as by default";
+  if (result.status == FileReadStatus::Refused) {
+    defaults.note = "cannot read " + file.string() + " (" + result.reason + "); the window starts as by default";
     return defaults;
   }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    defaults.note = "cannot read " + file.string() + "; the window starts as by default";
-    return defaults;
-  }
-  RememberedWindow read = ParseWindowFile(text.str());
+  RememberedWindow read = ParseWindowFile(text);
   if (read.note) read.note = file.string() + ": " + *read.note;
   return read;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_table.h"
 #include "platform/platform.h"
 #include "platform/window_options.h"
 
@@ -169,25 +170,16 @@ class Scaler {
 
 // --- The keyboard ---
 
-enum class KeyAction { None, Key, ToggleFullscreen, Screenshot };
-
-struct KeyDown {
-  KeyAction action = KeyAction::None;
-  std::string key_text;      // for KeyAction::Key
-  bool blocks_text = false;  // text typed by this press would be a second key
-  // A keypad key taken as an arrow (or Home, Ins, ...) because Num Lock
-  // looked off: if the press types a digit after all, the digit is the key.
-  bool yields_to_text = false;
-};
+// The press types as the backends share them (platform/key_table.h).
+using kobi::KeyAction;
+using kobi::KeyDown;
 
 // What a key press means to the game. The arguments are the SDL_Keycode,
 // SDL_Scancode and SDL_Keymod of the press. Keys that type a character give
 // KeyAction::None here: their key comes with the typed text.
 KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers);
 
-// The keys of typed UTF-8 text: one Latin-1 character each; characters
-// outside 32..255 and broken sequences are left out.
-std::vector<std::string> KeyTextsFromTypedText(std::string_view utf8);
+using kobi::KeyTextsFromTypedText;
 
 // --- The gamepad ---
 

@@ -296,6 +296,18 @@ def scenario_pointer(suite):
     note("the game's pointer hides while the desktop's is outside (%d pixels) and returns" % len(changed))
 
 
+def window_differs(game, tries=3):
+    """A screenshot and the window read just after it, and where they differ;
+    tried again when the game's clock ticked between the two."""
+    for _ in range(tries):
+        shot = game.shot()
+        wrong = window_mismatches(game, shot)
+        if not wrong:
+            break
+        time.sleep(0.1)
+    return shot, wrong
+
+
 def window_mismatches(game, shot):
     """Screen pixels whose 3 x 3 neighbourhood is of one colour but whose
     middle the window shows in another: what the window really shows against
@@ -326,8 +338,7 @@ def scenario_window_shows_page(suite):
         game.keys(*keys)  # flags and marks far apart, with the count on the top line
         time.sleep(0.05)
     time.sleep(0.2)
-    shot = game.shot()
-    wrong = window_mismatches(game, shot)
+    shot, wrong = window_differs(game)
     if wrong:
         fail("the window differs from the game's page at %d screen pixels, e.g. %r" % (len(wrong), wrong[:5]), shot)
     note("after marks all over the board the window shows the game's page exactly")
@@ -339,8 +350,7 @@ def scenario_window_shows_page(suite):
     time.sleep(0.3)
     if game.window_size() != sizes[-1]:
         fail("the window is %r after the storm of sizes, not %r" % (game.window_size(), sizes[-1]))
-    shot = game.shot()
-    wrong = window_mismatches(game, shot)
+    shot, wrong = window_differs(game)
     if wrong:
         fail("after %d new sizes the window differs from the page at %d pixels, e.g. %r"
              % (len(sizes), len(wrong), wrong[:5]), shot)

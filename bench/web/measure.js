@@ -1,0 +1,170 @@
+// Measures the web page's budgets in the system's headless Chromium:
+// what it transfers (gzip-compressed, as a compressing server sends it),
+// the time from navigation to the title's first frame, the main thread's
+// busy share on a waiting menu, and key press to changed canvas pixel.
+//   node measure.js SITE_DIR [--runs N] [--seconds S] [--samples K] [--markdown]
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const { chromium } = require(path.resolve(__dirname, '../../tests/web/node_modules/playwright-core'));
+
+const args = process.argv.slice(2);
+const site = path.resolve(args[0] || 'build/web/site');
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+};
+const runs = option('--runs', 10);
+const idleSeconds = option('--seconds', 10);
+const samples = option('--samples', 60);
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+function serve() {
+  const server = http.createServer((request, response) => {
+    const file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
+    if (!file.startsWith(site) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor((s.length - 1) / 2)]; };
+const range = (values) => [Math.min(...values), Math.max(...values)];
+
+// Polls the canvas every animation frame until it shows something not black.
+const FIRST_FRAME = () => {
+  const look = () => {
+    const canvas = document.getElementById('kobi-screen');
+    if (canvas && canvas.width > 1) {
+      // Three rows of the canvas, so that looking costs the page next to nothing.
+      for (const part of [0.25, 0.5, 0.75]) {
+        const data = canvas.getContext('2d').getImageData(0, Math.floor(canvas.height * part), canvas.width, 1).data;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] | data[i + 1] | data[i + 2]) { window.kobiFirstFrameAt = performance.now(); return; }
+        }
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+
+async function main() {
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: process.env.KOBI_CHROMIUM || '/usr/bin/chromium',
+                                          headless: true, args: flags });
+  const result = {};
+
+  // Transfer and first frame, each run in a fresh context: nothing cached, nothing stored.
+  const firstFrames = [];
+  let transferred = null;
+  for (let run = 0; run < runs; run++) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const page = await context.newPage();
+    const fetched = [];
+    page.on('response', (response) => fetched.push(new URL(response.url()).pathname));
+    await page.addInitScript(FIRST_FRAME);
+    await page.goto(url);
+    await page.waitForFunction(() => window.kobiFirstFrameAt !== undefined, null, { timeout: 10000 });
+    firstFrames.push(await page.evaluate(() => window.kobiFirstFrameAt));
+    if (transferred === null) {
+      transferred = fetched.map((name) => {
+        const bytes = fs.readFileSync(path.join(site, name.endsWith('/') ? name + 'index.html' : name));
+        return { name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+      });
+    }
+    await context.close();
+  }
+  result.transfer = transferred;
+  result.transferGzip = transferred.reduce((sum, f) => sum + f.gzip, 0);
+  result.firstFrameMs = { median: median(firstFrames), range: range(firstFrames) };
+
+  // A waiting menu: the main thread's task time over idleSeconds.
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.kobi === 'playing' && document.body.dataset.kobiStorage === 'loaded');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('ArrowLeft');  // leaves the title; the menu ignores Left
+  await page.waitForTimeout(1000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const busyBefore = await taskTime();
+  const wallBefore = Date.now();
+  await page.waitForTimeout(idleSeconds * 1000);
+  const busy = (await taskTime()) - busyBefore;
+  result.menuBusyPercent = (100 * busy) / ((Date.now() - wallBefore) / 1000);
+
+  // Key to changed pixel: Down and Up move the menu frame; each animation
+  // frame looks at the canvas until the frame's rows have changed.
+  await page.evaluate(() => {
+    const canvas = document.getElementById('kobi-screen');
+    const context2d = canvas.getContext('2d');
+    // The band of the canvas that holds the menu's items (screen rows 70 to 182).
+    const sum = () => {
+      const data = context2d.getImageData(0, Math.floor(canvas.height * 0.2), canvas.width, Math.ceil(canvas.height * 0.33)).data;
+      let total = 0;
+      for (let i = 0; i < data.length; i += 4) total = (total * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) >>> 0;
+      return total;
+    };
+    window.kobiLatencies = [];
+    // The picture before the press is taken beforehand, so that the press's
+    // own handling is not delayed by looking.
+    window.kobiTakeBaseline = () => { window.kobiBaseline = sum(); return true; };
+    window.addEventListener('keydown', (event) => {
+      const pressed = event.timeStamp;
+      const before = window.kobiBaseline;
+      // Looked at after every animation frame callback, the game's drawing among them.
+      const look = () => setTimeout(() => {
+        const now = performance.now();
+        if (sum() !== before) { window.kobiLatencies.push(now - pressed); return; }
+        requestAnimationFrame(look);
+      }, 0);
+      requestAnimationFrame(look);
+    }, true);
+  });
+  const frames = await page.evaluate(() => new Promise((resolve) => {
+    const times = [];
+    const step = (now) => { times.push(now); if (times.length < 61) requestAnimationFrame(step); else resolve(times); };
+    requestAnimationFrame(step);
+  }));
+  result.framePeriodMs = (frames[frames.length - 1] - frames[0]) / (frames.length - 1);
+  for (let i = 0; i < samples; i++) {
+    await page.evaluate(() => window.kobiTakeBaseline());
+    await page.waitForTimeout(60);
+    await page.keyboard.press(i % 2 === 0 ? 'ArrowDown' : 'ArrowUp');
+    await page.waitForTimeout(60);
+  }
+  const latencies = await page.evaluate(() => window.kobiLatencies);
+  result.keyToPixelMs = { samples: latencies.length, median: median(latencies), range: range(latencies),
+                          withinOneFrame: latencies.filter((l) => l <= result.framePeriodMs).length };
+  await browser.close();
+  server.close();
+  process.stdout.write(args.includes('--markdown') ? markdown(result) : JSON.stringify(result, null, 2) + '\n');
+}
+
+function markdown(r) {
+  const ms = (v) => `${v.toFixed(1)} ms`;
+  const kb = (v) => `${(v / 1000).toFixed(1)} KB`;
+  const met = (ok) => (ok ? 'met' : '**missed**');
+  const files = r.transfer.map((f) => `${f.name} ${kb(f.gzip)} (${kb(f.bytes)} raw)`).join(', ');
+  return [
+    '| Budget | Target | Measured (the verdict on the median, as for the desktop) | |',
+    '|---|---|---|---|',
+    `| Everything the page transfers, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
+    `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < 300 ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < 300)} |`,
+    `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < 1 % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < 1)} |`,
+    `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
+    '',
+  ].join('\n');
+}
+
+main().catch((error) => { process.stderr.write(String(error && error.stack || error) + '\n'); process.exit(1); });

@@ -1,0 +1,366 @@
+// The page's side of the web backend (web_platform.cpp): the canvas, the
+// key and pointer events, the sleeps, Web Audio, downloads and the browser's
+// storage. Linked with emcc --js-library.
+mergeInto(LibraryManager.library, {
+  $KobiPage: {
+    platform: 0,
+    canvas: null,
+    context: null,
+    wake: null,           // ends the game's current sleep
+    frame: null,          // the rows waiting for the next animation frame
+    audio: null,
+    soundEnds: 0,         // on the audio clock
+    storageBusy: false,
+
+    // Draws the rows changed since the last picture; then, on the next
+    // animation frame, what has come since, or nothing and no more frames.
+    draw: function () {
+      var page = KobiPage;
+      var frame = page.frame;
+      if (frame === null) {
+        page.drewThisFrame = false;
+        return;
+      }
+      page.frame = null;
+      page.drewThisFrame = true;
+      requestAnimationFrame(page.draw);
+      if (frame.width !== page.canvas.width || frame.height !== page.canvas.height) return;
+      var bytes = new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, frame.width * frame.height * 4);
+      page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
+                                frame.width, frame.last - frame.first);
+    },
+
+    describe: function (error) { return error && error.errno !== undefined ? 'errno ' + error.errno + ' ' + (error.stack || '') : String(error); },
+
+    call: function (name, args) { return Module['_' + name].apply(null, args); },
+
+    // The canvas covers the page in device pixels; the game draws the bars.
+    fit: function () {
+      var page = KobiPage;
+      var ratio = window.devicePixelRatio || 1;
+      var width = Math.max(1, Math.round(page.canvas.clientWidth * ratio));
+      var height = Math.max(1, Math.round(page.canvas.clientHeight * ratio));
+      if (page.fitted && width === page.canvas.width && height === page.canvas.height) return;
+      page.fitted = true;
+      page.canvas.width = width;
+      page.canvas.height = height;
+      page.call('kobi_web_resize', [page.platform, width, height]);
+    },
+
+    modifiers: function (event) {
+      return (event.altKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
+             (event.getModifierState && event.getModifierState('NumLock') ? 4 : 0) | (event.metaKey ? 8 : 0);
+    },
+
+    // Browsers play sound only after a gesture: the title's "any key" is one.
+    startAudio: function () {
+      var page = KobiPage;
+      if (page.audio === null) {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        page.audio = new Context();
+        page.gain = page.audio.createGain();
+        page.gain.gain.value = 0.2;  // the desktop's square wave at a fifth of full scale
+        page.gain.connect(page.audio.destination);
+      }
+      if (page.audio.state === 'suspended') page.audio.resume();
+    },
+
+    pointerAt: function (event) {
+      var rect = KobiPage.canvas.getBoundingClientRect();
+      return [(event.clientX - rect.left) * KobiPage.canvas.width / Math.max(rect.width, 1),
+              (event.clientY - rect.top) * KobiPage.canvas.height / Math.max(rect.height, 1)];
+    },
+
+    buttonBit: function (button) { return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0; },
+
+    saveStorage: function () {
+      var page = KobiPage;
+      if (page.storageBusy) return;
+      page.storageBusy = true;
+      FS.syncfs(false, function (error) {
+        page.storageBusy = false;
+        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + page.describe(error));
+      });
+    },
+
+    crc32: function (bytes) {
+      var page = KobiPage;
+      if (!page.crcTable) {
+        page.crcTable = new Uint32Array(256);
+        for (var n = 0; n < 256; n++) {
+          var c = n;
+          for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+          page.crcTable[n] = c >>> 0;
+        }
+      }
+      var crc = 0xffffffff;
+      for (var i = 0; i < bytes.length; i++) crc = page.crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+      return (crc ^ 0xffffffff) >>> 0;
+    },
+
+    // A 4-bit palette PNG, as the desktop's Print Screen writes it.
+    encodePng: async function (indices, rgb, width, height) {
+      var rowBytes = width / 2;
+      var raw = new Uint8Array((rowBytes + 1) * height);
+      for (var y = 0; y < height; y++) {
+        var out = y * (rowBytes + 1);
+        raw[out] = 0;  // no filter
+        for (var x = 0; x < width; x += 2) {
+          raw[out + 1 + x / 2] = indices[y * width + x] << 4 | indices[y * width + x + 1];
+        }
+      }
+      var stream = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'));
+      var compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+      var chunks = [];
+      var chunk = function (type, body) {
+        var head = new Uint8Array(8 + body.length);
+        var view = new DataView(head.buffer);
+        view.setUint32(0, body.length);
+        for (var i = 0; i < 4; i++) head[4 + i] = type.charCodeAt(i);
+        head.set(body, 8);
+        var tail = new Uint8Array(4);
+        new DataView(tail.buffer).setUint32(0, KobiPage.crc32(head.subarray(4)));
+        chunks.push(head, tail);
+      };
+      var header = new Uint8Array(13);
+      var headerView = new DataView(header.buffer);
+      headerView.setUint32(0, width);
+      headerView.setUint32(4, height);
+      header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette, deflate, no filter, no interlace
+      chunks.push(new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+      chunk('IHDR', header);
+      chunk('PLTE', rgb);
+      chunk('IDAT', compressed);
+      chunk('IEND', new Uint8Array(0));
+      return new Blob(chunks, {type: 'image/png'});
+    },
+  },
+
+  kobi_web_open__deps: ['$KobiPage'],
+  kobi_web_open: function (platform, key, code, size) {
+    var page = KobiPage;
+    page.platform = platform;
+    page.canvas = document.getElementById('kobi-screen');
+    page.context = page.canvas.getContext('2d', {alpha: false});
+    window.addEventListener('keydown', function (event) {
+      if (event.isComposing) return;
+      page.startAudio();
+      stringToUTF8(event.key, key, size);
+      stringToUTF8(event.code, code, size);
+      page.call('kobi_web_key_down', [page.platform, event.repeat ? 1 : 0, page.modifiers(event)]);
+      // The browser keeps its own shortcuts (Ctrl or Meta with a key, F5, F11);
+      // F12 is the game's second screenshot key, as on the desktop.
+      var browsers = event.ctrlKey || event.metaKey || event.key === 'F5' || event.key === 'F11';
+      if (!browsers) event.preventDefault();
+    });
+    var pointer = function (event, pressed, released) {
+      var at = page.pointerAt(event);
+      page.call('kobi_web_pointer', [page.platform, at[0], at[1], pressed, released]);
+    };
+    page.canvas.addEventListener('pointermove', function (event) { pointer(event, 0, 0); });
+    page.canvas.addEventListener('pointerdown', function (event) {
+      page.startAudio();
+      page.canvas.setPointerCapture(event.pointerId);
+      pointer(event, page.buttonBit(event.button), 0);
+      event.preventDefault();
+    });
+    page.canvas.addEventListener('pointerup', function (event) { pointer(event, 0, page.buttonBit(event.button)); });
+    page.canvas.addEventListener('pointercancel', function () { page.call('kobi_web_release_buttons', [page.platform]); });
+    page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+    window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
+    window.addEventListener('resize', page.fit);
+    var hidden = function () {
+      if (!page.platform) return;
+      page.call('kobi_web_page_hidden', [page.platform]);
+      page.saveStorage();
+    };
+    document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
+    window.addEventListener('pagehide', hidden);
+    page.fit();
+    document.body.dataset.kobi = 'playing';
+  },
+
+  kobi_web_wait__deps: ['$KobiPage'],
+  kobi_web_wait: function (milliseconds) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var timer = 0;
+      var done = false;
+      var finish = function () {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        KobiPage.wake = null;
+        wakeUp();
+      };
+      timer = setTimeout(finish, milliseconds);
+      // An event ends the sleep once its handler has returned.
+      KobiPage.wake = function () { Promise.resolve().then(finish); };
+    });
+  },
+
+  kobi_web_wake__deps: ['$KobiPage'],
+  kobi_web_wake: function () { if (KobiPage.wake) KobiPage.wake(); },
+
+  kobi_web_show__deps: ['$KobiPage'],
+  kobi_web_show: function (pixels, width, height, first, count) {
+    var page = KobiPage;
+    var last = first + count;
+    var frame = page.frame;
+    if (frame !== null && frame.width === width && frame.height === height) {
+      frame.pixels = pixels;
+      frame.first = Math.min(frame.first, first);
+      frame.last = Math.max(frame.last, last);
+    } else {
+      page.frame = {pixels: pixels, width: width, height: height, first: first, last: last};
+    }
+    // At most one picture per animation frame: the first change in a frame
+    // is drawn at once, later ones wait for the next frame.
+    if (!page.drewThisFrame) page.draw();
+  },
+
+  kobi_web_tone__deps: ['$KobiPage'],
+  kobi_web_tone: function (hz, seconds) {
+    var page = KobiPage;
+    if (page.audio === null || page.audio.state !== 'running') return;  // no gesture yet: silence
+    // A tone queued while others play follows them at once; one queued
+    // after silence starts a little ahead, as behind the desktop's sound
+    // buffer, so that the game's next tone, queued when its clock says this
+    // one has ended, still finds it playing and follows it without a gap.
+    var now = page.audio.currentTime;
+    var start = page.soundEnds > now ? page.soundEnds : now + 0.03;
+    page.soundEnds = start + Math.min(seconds, 60);
+    if (hz <= 0 || 2 * hz >= page.audio.sampleRate) return;
+    var tone = page.audio.createOscillator();
+    tone.type = 'square';
+    tone.frequency.value = hz;
+    tone.connect(page.gain);
+    tone.start(start);
+    tone.stop(page.soundEnds);
+  },
+
+  kobi_web_error: function (title, text) {
+    var message = UTF8ToString(title) + ': ' + UTF8ToString(text);
+    console.error(message);
+    var box = document.getElementById('kobi-message');
+    if (box) {
+      box.textContent = box.textContent ? box.textContent + '\n' + message : message;
+      box.hidden = false;
+    }
+  },
+
+  kobi_web_screenshot__deps: ['$KobiPage'],
+  kobi_web_screenshot: function (indices, rgb, name) {
+    var width = 640, height = 350;
+    var page = HEAPU8.slice(indices, indices + width * height);
+    var colours = HEAPU8.slice(rgb, rgb + 48);
+    var file = UTF8ToString(name);
+    KobiPage.encodePng(page, colours, width, height).then(function (blob) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = file;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }, function (error) { console.error('KOBI: screenshot not saved: ' + error); });
+  },
+
+  kobi_web_toggle_fullscreen__deps: ['$KobiPage'],
+  kobi_web_toggle_fullscreen: function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+  },
+
+  kobi_web_ended__deps: ['$KobiPage'],
+  kobi_web_ended: function (status) {
+    KobiPage.platform = 0;
+    document.body.classList.add('kobi-ended');
+    document.body.dataset.kobi = 'ended';
+    var ended = document.getElementById('kobi-ended');
+    if (ended) ended.hidden = false;
+    window.kobiExitStatus = status;
+  },
+
+  // Puts one file into the browser's storage at once: a page being closed
+  // has no time for a whole synchronisation, which reads before it writes.
+  kobi_web_store_file: function (path) {
+    var file = UTF8ToString(path);
+    var mount = FS.lookupPath(file).node.mount.mountpoint;
+    var db = IDBFS.dbs[mount];
+    if (!db) return;
+    try {
+      var stat = FS.stat(file);
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      transaction.objectStore(IDBFS.DB_STORE_NAME).put(
+          {'timestamp': stat.mtime, 'mode': stat.mode, 'contents': FS.readFile(file)}, file);
+      if (transaction.commit) transaction.commit();
+    } catch (error) {
+      console.error('KOBI: the settings could not be stored in the browser: ' + error);
+    }
+  },
+
+  // Flushing a file is a no-op here: the files live in memory, and the
+  // browser's storage is written at the save points (the game's end, the page
+  // hidden). Emscripten's own fsync would synchronise the storage and sleep,
+  // which the save made from the page's hide handler cannot do.
+  fd_sync: function (fd) { return 0; },
+
+  // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
+  kobi_web_copy_missing_files: function (from, to) {
+    var source = UTF8ToString(from), target = UTF8ToString(to);
+    FS.readdir(source).forEach(function (name) {
+      if (name === '.' || name === '..' || FS.analyzePath(target + '/' + name).exists) return;
+      FS.writeFile(target + '/' + name, FS.readFile(source + '/' + name));
+    });
+  },
+
+  // Mounts the browser's storage at `path` and starts loading it.
+  kobi_web_start_loading_storage__deps: ['$KobiPage'],
+  kobi_web_start_loading_storage: function (path) {
+    var page = KobiPage;
+    var directory = UTF8ToString(path);
+    try { FS.mkdir(directory); } catch (error) {}
+    FS.mount(IDBFS, {}, directory);
+    page.storageLoaded = false;
+    page.whenStorageLoaded = null;
+    FS.syncfs(true, function (error) {
+      if (error) console.error('KOBI: the browser\'s storage could not be read: ' + page.describe(error));
+      if (page.storageLoaded) return;  // IDBFS may report a failure more than once
+      page.storageLoaded = true;
+      document.body.dataset.kobiStorage = 'loaded';
+      if (page.whenStorageLoaded) page.whenStorageLoaded();
+    });
+  },
+
+  // Sleeps until the storage has loaded (not at all when it has). Always
+  // through handleSleep: the game's return from a sleep comes back here too.
+  kobi_web_wait_for_storage__deps: ['$KobiPage'],
+  kobi_web_wait_for_storage: function () {
+    var page = KobiPage;
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (page.storageLoaded) {
+        wakeUp(0);
+        return;
+      }
+      page.whenStorageLoaded = function () {
+        page.whenStorageLoaded = null;
+        wakeUp(0);
+      };
+    });
+  },
+
+  // Writes everything back into the browser's storage; gives 1 after a failure.
+  kobi_web_store_storage__deps: ['$KobiPage'],
+  kobi_web_store_storage: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var done = false;
+      FS.syncfs(false, function (error) {
+        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + KobiPage.describe(error));
+        if (done) return;  // IDBFS may report a failure more than once; the game wakes once
+        done = true;
+        wakeUp(error ? 1 : 0);
+      });
+    });
+  },
+});

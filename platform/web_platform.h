@@ -1,0 +1,26 @@
+// The game's machine in a web browser (Emscripten): the picture on a canvas,
+// keys and pointer events from the page, the speaker on Web Audio. The
+// game's waits stay blocking loops; while one sleeps, the page runs
+// (Asyncify), so a waiting screen costs the browser next to nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace kobi {
+
+class WebPlatform : public Platform {
+ public:
+  // Called when the page is hidden or closed, with no wait of the game's on
+  // the stack: the settings are saved from here.
+  virtual void OnPageHidden(std::function<void()> save) = 0;
+  // Shows that the game has ended, with its exit status.
+  virtual void ShowEnded(int status) = 0;
+};
+
+// Takes over the page's canvas, keyboard, pointer and sound.
+std::unique_ptr<WebPlatform> CreateWebPlatform();
+
+}  // namespace kobi

@@ -1,0 +1,146 @@
+// Drives the KOBI page in the system's Chromium for run_web.py: one JSON
+// request a line on stdin, one JSON answer a line on stdout.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const readline = require('readline');
+const { chromium } = require('playwright-core');
+
+const KEYS = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown', Return: 'Enter',
+               space: ' ', Print: 'PrintScreen', Escape: 'Escape', Tab: 'Tab', BackSpace: 'Backspace' };
+const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
+
+// Keeps what the page offers for download (a link with a download name and
+// a blob), then lets the link do what it does.
+function OFFER_RECORDER() {
+  // And whether each context menu the page saw was kept from showing.
+  window.kobiContextMenus = [];
+  window.addEventListener('contextmenu', (event) => window.kobiContextMenus.push(event.defaultPrevented));
+  window.kobiOffered = [];
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    const link = this;
+    if (link.download && link.href.startsWith('blob:') && !window.kobiDownloadNext) {
+      const entry = { name: link.download, base64: null };
+      fetch(link.href).then((r) => r.arrayBuffer()).then((bytes) => {
+        let text = '';
+        const view = new Uint8Array(bytes);
+        for (let i = 0; i < view.length; i += 0x8000) text += String.fromCharCode.apply(null, view.subarray(i, i + 0x8000));
+        entry.base64 = btoa(text);
+        window.kobiOffered.push(entry);
+      });
+      return undefined;  // the suite takes it here; the download manager is tried on its own
+    }
+    window.kobiDownloadNext = false;
+    return click.apply(this, arguments);
+  };
+}
+
+function chromiumFlags() {
+  const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  return flags;
+}
+
+async function main() {
+  const executablePath = process.env.KOBI_CHROMIUM || '/usr/bin/chromium';
+  const shots = process.argv[2];
+  // Playwright starts the browser headless on a fresh profile of its own.
+  const browser = await chromium.launch({ executablePath, headless: true, args: chromiumFlags() });
+  const games = new Map();
+  let shotNumber = 0;
+
+  const ops = {
+    async open({ id, url, width, height, scale }) {
+      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1,
+                                                 acceptDownloads: true });
+      const page = await context.newPage();
+      const game = { context, page, console: [] };
+      page.on('console', (message) => game.console.push(message.text()));
+      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
+      games.set(id, game);
+      await page.addInitScript(OFFER_RECORDER);
+      await page.goto(url);
+      return {};
+    },
+    async viewport({ id, width, height }) { await games.get(id).page.setViewportSize({ width, height }); return {}; },
+    // From the next load on, the browser's storage answers its first opening
+    // late, as a slow disk would.
+    async slowStorage({ id, milliseconds }) {
+      await games.get(id).page.addInitScript((delay) => {
+        const open = IDBFactory.prototype.open;
+        IDBFactory.prototype.open = function () {
+          const request = open.apply(this, arguments);
+          Object.defineProperty(request, 'onsuccess', {
+            set(handler) { request.addEventListener('success', (event) => setTimeout(() => handler.call(request, event), delay)); },
+          });
+          return request;
+        };
+      }, milliseconds);
+      return {};
+    },
+    async reload({ id }) { await games.get(id).page.reload(); return {}; },
+    async keys({ id, names }) {
+      for (const name of names) await games.get(id).page.keyboard.press(KEYS[name] || name, { delay: 10 });
+      return {};
+    },
+    async type({ id, text, delay }) { await games.get(id).page.keyboard.type(text, { delay }); return {}; },
+    async click({ id, x, y, button }) {
+      await games.get(id).page.mouse.click(x, y, { button: BUTTONS[button] || 'left' });
+      return {};
+    },
+    async move({ id, x, y }) { await games.get(id).page.mouse.move(x, y); return {}; },
+    // The game's own Print Screen, taken where the page offers it for
+    // download (its link's name and bytes): Chromium's download manager
+    // throttles the hundreds of quick downloads a suite makes.
+    async shot({ id, timeout }) {
+      const game = games.get(id);
+      const before = await game.page.evaluate(() => window.kobiOffered.length);
+      await game.page.keyboard.press('PrintScreen');
+      const offered = await game.page.waitForFunction((n) => window.kobiOffered.length > n && window.kobiOffered[n],
+                                                      before, { timeout, polling: 10 });
+      const { name, base64 } = await offered.jsonValue();
+      const file = path.join(shots, `${id}-${++shotNumber}-${name}`);
+      fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+      return { file, name };
+    },
+    // The same through the browser's download manager, as a player gets it.
+    async download({ id, timeout }) {
+      const game = games.get(id);
+      const waiting = game.page.waitForEvent('download', { timeout });
+      await game.page.evaluate(() => { window.kobiDownloadNext = true; });
+      await game.page.keyboard.press('PrintScreen');
+      const download = await waiting;
+      const file = path.join(shots, `${id}-${++shotNumber}-download-${download.suggestedFilename()}`);
+      await download.saveAs(file);
+      return { file, name: download.suggestedFilename() };
+    },
+    async evaluate({ id, expression }) { return { value: await games.get(id).page.evaluate(`(${expression})()`) }; },
+    async console({ id }) { return { lines: games.get(id).console }; },
+    async close({ id }) {
+      const game = games.get(id);
+      if (game) await game.context.close();
+      games.delete(id);
+      return {};
+    },
+  };
+
+  const lines = readline.createInterface({ input: process.stdin });
+  for await (const line of lines) {
+    const request = JSON.parse(line);
+    let answer;
+    try {
+      answer = { ok: true, ...(await ops[request.op](request)) };
+    } catch (error) {
+      answer = { ok: false, error: String(error && error.message || error) };
+    }
+    process.stdout.write(JSON.stringify(answer) + '\n');
+  }
+  await browser.close();
+}
+
+main().catch((error) => {
+  process.stderr.write(String(error && error.stack || error) + '\n');
+  process.exit(1);
+});
