@@ -699,7 +699,16 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
         "easy game's cursor cell (the mark and the counts above the board), a right click on the board's last "
         "cell; reference programs: Space and a left click, each toggling a 96 × 96 square.")
     add("")
-    Path(path).write_text("\n".join(lines))
+    # The web page's section is bench/web/run's: kept as it stands.
+    try:
+        old = Path(path).read_text()
+    except OSError:
+        old = ""
+    kept = re.search(r"^## In a web browser\n.*?(?=^## |\Z)", old, re.S | re.M)
+    text = "\n".join(lines)
+    if kept:
+        text = text.rstrip("\n") + "\n\n" + kept.group(0).rstrip("\n") + "\n"
+    Path(path).write_text(text)
 
 
 def installed_desktop_class(prefix):
