@@ -120,12 +120,24 @@ FRAMES_SHOWN = "() => new Promise(r => requestAnimationFrame(() => requestAnimat
 
 
 def canvas_problem(shot, canvas):
+    """Where the canvas shows another colour than the game's page, at the
+    pixels whose neighbours are all of their own colour: sharp scaling blends
+    a pixel with its neighbour at an edge, and nowhere else."""
     wrong = []
-    for y in range(HEIGHT):
-        row = shot.pixels[y * WIDTH:(y + 1) * WIDTH]
-        for x in range(WIDTH):
+    rows = [bytes(shot.pixels[y * WIDTH:(y + 1) * WIDTH]) for y in range(HEIGHT)]
+    # Along each row: the pixels equal to both neighbours.
+    level = [[r[x - 1] == r[x] == r[x + 1] for x in range(1, WIDTH - 1)] for r in rows]
+    colours = [tuple(c) for c in shot.palette]
+    for y in range(1, HEIGHT - 1):
+        above, here, below = rows[y - 1], rows[y], rows[y + 1]
+        for x in range(1, WIDTH - 1):
+            if not (level[y][x - 1] and level[y - 1][x - 1] and level[y + 1][x - 1]):
+                continue
+            index = here[x]
+            if above[x] != index or below[x] != index:
+                continue
             i = 3 * (y * WIDTH + x)
-            if tuple(canvas[i:i + 3]) != tuple(shot.palette[row[x]]):
+            if (canvas[i], canvas[i + 1], canvas[i + 2]) != colours[index]:
                 wrong.append((x, y))
     if not wrong:
         return None
