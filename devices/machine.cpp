@@ -8,6 +8,7 @@ Frame Machine::CurrentFrame() const {
   Frame frame;
   frame.pixels = display_.PagePixels(display_.VisiblePage());
   frame.palette = display_.Palette();
+  frame.page_changed = display_.VisibleVersion() != presented_version_;
   const bool shown = MousePresent == 1 && mouse.visibility == 0 && mouse.shape != nullptr &&
                      mouse.page == display_.VisiblePage();
   if (shown) {

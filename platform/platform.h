@@ -37,6 +37,9 @@ struct Frame {
   const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row
   std::array<uint8_t, 16> palette{};  // colour number 0..63 of each attribute
   PointerPicture pointer;
+  // False when only the pointer moved since the last frame presented: the
+  // pixels and the palette are as they were then.
+  bool page_changed = true;
 };
 
 struct MouseSample {

@@ -72,7 +72,9 @@ void SdlPlatform::Present(const Frame& frame) {
   // changed region on its own: a click changes a cell and the counts on
   // the top line, the title's pointer a small square.
   std::vector<ScreenRegion> regions;
-  for (int y = 0; y < kScreenHeight; ++y) {
+  // The title moves its pointer every frame and its picture ten times a
+  // second: most frames need no look at the page at all.
+  for (int y = 0; frame.page_changed && y < kScreenHeight; ++y) {
     const uint8_t* row = frame.pixels + y * kScreenWidth;
     uint8_t* kept = page_.data() + y * kScreenWidth;
     if (std::memcmp(row, kept, kScreenWidth) == 0) continue;

@@ -142,3 +142,40 @@ TEST(MachineTest, AMenuWithNothingDueSleepsLong) {
 
 }  // namespace
 }  // namespace kobi::testing
+
+namespace kobi::testing {
+namespace {
+
+// The window skips its look at the page when only the pointer moved: the
+// frame must say so, and only then.
+TEST(MachineTest, AFrameSaysWhetherItsPageChangedSinceTheLastPresent) {
+  HeadlessPlatform platform;
+  Display display;
+  Machine machine(platform, display);
+  DetectMouse(machine);
+  MouseSetShape(machine, PointerShape());
+  MouseShow(machine);
+  platform.Type("abcd");  // each wakes one sleep
+  machine.Idle();
+  ASSERT_EQ(platform.presents(), 1);
+  EXPECT_TRUE(platform.last_frame().page_changed);
+
+  MouseMoveTo(machine, 100, 100);
+  machine.Idle();
+  ASSERT_EQ(platform.presents(), 2);
+  EXPECT_FALSE(platform.last_frame().page_changed);
+
+  display.SetPaletteEntry(3, 40);
+  machine.Idle();
+  ASSERT_EQ(platform.presents(), 3);
+  EXPECT_TRUE(platform.last_frame().page_changed);
+
+  display.FillBox(0, 0, 5, 5, 2);
+  MouseMoveTo(machine, 120, 100);
+  machine.Idle();
+  ASSERT_EQ(platform.presents(), 4);
+  EXPECT_TRUE(platform.last_frame().page_changed);
+}
+
+}  // namespace
+}  // namespace kobi::testing
