@@ -19,14 +19,6 @@
 
 namespace kobi::sdl {
 
-// A rectangle of the screen, in screen pixels, both ends included.
-struct ScreenRegion {
-  int first_row = 0;
-  int last_row = kScreenHeight - 1;
-  int first_col = 0;
-  int last_col = kScreenWidth - 1;
-};
-
 // --- The process (sdl_signals.cpp) ---
 
 // SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process, and

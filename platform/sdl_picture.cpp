@@ -134,6 +134,31 @@ WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y) 
           rect.y + MiddleOfPixel(screen_y, rect.h, kScreenHeight)};
 }
 
+void CopyChangedRows(const uint8_t* now, uint8_t* kept, std::vector<ScreenRegion>& regions) {
+  bool in_run = false;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = now + y * kScreenWidth;
+    uint8_t* old = kept + y * kScreenWidth;
+    if (std::memcmp(row, old, kScreenWidth) == 0) {
+      in_run = false;
+      continue;
+    }
+    int first = 0, last = kScreenWidth - 1;
+    while (row[first] == old[first]) ++first;
+    while (row[last] == old[last]) --last;
+    std::memcpy(old + first, row + first, static_cast<size_t>(last - first + 1));
+    if (in_run) {
+      ScreenRegion& run = regions.back();
+      run.last_row = y;
+      run.first_col = std::min(run.first_col, first);
+      run.last_col = std::max(run.last_col, last);
+    } else {
+      regions.push_back({y, y, first, last});
+      in_run = true;
+    }
+  }
+}
+
 void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, int last_row) {
   for (int row = 0; row < 16; ++row) {
     int y = pointer.y - pointer.hot_y + row;

@@ -104,6 +104,18 @@ inline void PointerRows(const PointerPicture& pointer, int& first_row, int& last
   last_row = std::max(last_row, pointer.y - pointer.hot_y + 15);
 }
 
+// A rectangle of the screen, in screen pixels, both ends included.
+struct ScreenRegion {
+  int first_row = 0;
+  int last_row = kScreenHeight - 1;
+  int first_col = 0;
+  int last_col = kScreenWidth - 1;
+};
+
+// Copies into `kept` (a page) what differs in `now`, and appends a region
+// for each run of changed rows, as wide as their changed columns.
+void CopyChangedRows(const uint8_t* now, uint8_t* kept, std::vector<ScreenRegion>& regions);
+
 // Output rows first .. first + count - 1.
 struct RowSpan {
   int first = 0;

@@ -74,23 +74,7 @@ void SdlPlatform::Present(const Frame& frame) {
   std::vector<ScreenRegion> regions;
   // The title moves its pointer every frame and its picture ten times a
   // second: most frames need no look at the page at all.
-  for (int y = 0; frame.page_changed && y < kScreenHeight; ++y) {
-    const uint8_t* row = frame.pixels + y * kScreenWidth;
-    uint8_t* kept = page_.data() + y * kScreenWidth;
-    if (std::memcmp(row, kept, kScreenWidth) == 0) continue;
-    int first = 0, last = kScreenWidth - 1;
-    while (row[first] == kept[first]) ++first;
-    while (row[last] == kept[last]) --last;
-    std::memcpy(kept + first, row + first, static_cast<size_t>(last - first + 1));
-    if (!regions.empty() && regions.back().last_row == y - 1) {
-      ScreenRegion& band = regions.back();
-      band.last_row = y;
-      band.first_col = std::min(band.first_col, first);
-      band.last_col = std::max(band.last_col, last);
-    } else {
-      AddRegion(regions, y, y, first, last);
-    }
-  }
+  if (frame.page_changed) CopyChangedRows(frame.pixels, page_.data(), regions);
   // A pointer that is not drawn (the desktop's is outside the window)
   // changes nothing in the window when it moves.
   if (!SamePointer(frame.pointer, pointer_) && PointerVisible()) {

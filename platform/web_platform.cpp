@@ -143,14 +143,14 @@ class WebPage final : public WebPlatform {
   void Present(const Frame& frame) override {
     if (frame.pixels == nullptr) return;
     presented_ = true;
+    // The canvas takes whole rows: the band from the first changed row to
+    // the last.
     int first_row = kScreenHeight, last_row = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const uint8_t* row = frame.pixels + y * kScreenWidth;
-      uint8_t* kept = page_.data() + y * kScreenWidth;
-      if (std::memcmp(row, kept, kScreenWidth) == 0) continue;
-      std::memcpy(kept, row, kScreenWidth);
-      first_row = std::min(first_row, y);
-      last_row = std::max(last_row, y);
+    changed_.clear();
+    if (frame.page_changed) sdl::CopyChangedRows(frame.pixels, page_.data(), changed_);
+    for (const sdl::ScreenRegion& region : changed_) {
+      first_row = std::min(first_row, region.first_row);
+      last_row = std::max(last_row, region.last_row);
     }
     if (!SamePointer(frame.pointer, pointer_)) {
       sdl::PointerRows(pointer_, first_row, last_row);
@@ -313,6 +313,7 @@ class WebPage final : public WebPlatform {
   std::function<void()> save_;
 
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::vector<sdl::ScreenRegion> changed_;
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
   std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);

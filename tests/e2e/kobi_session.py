@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import traceback
 import zlib
 from pathlib import Path
 
@@ -177,6 +178,30 @@ class XConnection:
         reply = self.reply()
         unit, length = max(reply[1] // 8, 1), struct.unpack("<I", reply[16:20])[0]
         return reply[32:32 + length * unit]
+
+
+def run_scenarios(suite, scenarios, names, visits):
+    """Runs the named scenarios in turn on `suite`, stopping at the first
+    failure, and reports; gives the exit status. `visits` names what each
+    of suite.games is ("run(s) of the game")."""
+    began = time.monotonic()
+    failed = False
+    try:
+        for name in names:
+            print("%s:" % name, flush=True)
+            scenarios[name](suite)
+    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+        failed = True
+        print("FAILED: %s" % error, flush=True)
+        if not isinstance(error, E2EError):
+            traceback.print_exc()
+    finally:
+        suite.close(failed)
+    shots = sum(g.shots_taken for g in suite.games)
+    print("%s: %d scenario(s), %d %s, %d screenshots, %.1f s"
+          % ("FAILED" if failed else "passed", len(names), len(suite.games), visits, shots,
+             time.monotonic() - began))
+    return 1 if failed else 0
 
 
 def _die_with_suite():

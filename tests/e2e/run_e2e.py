@@ -16,7 +16,6 @@ import re
 import signal
 import sys
 import time
-import traceback
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -27,7 +26,7 @@ from kobi_checks import (CONGRATULATIONS, LOSER_MESSAGES, NAME_PROMPT, PRESS_ANY
                          colour_cursor_at, end_message, fail, has_end_message, is_colour_screen, is_menu,
                          menu_cursor_at, menu_layout, number_text, outline, row_text)
 from kobi_screen import CURSOR, SPRITE, UNKNOWN, colour_rgb, xor
-from kobi_session import E2EError, Game, XServer, settings_lines, wait_for
+from kobi_session import E2EError, Game, XServer, run_scenarios, settings_lines, wait_for
 
 SOUND_LINE = 25          # index of the sound switch among the file's 26 lines
 PALETTE_LINE = 6         # index of palette entry 0
@@ -769,24 +768,7 @@ def main():
     if unknown:
         parser.error("unknown scenario(s): %s" % ", ".join(unknown))
     names = args.scenarios or list(SCENARIOS)
-    suite = Suite(args.kobi, args.data, args.keep)
-    began = time.monotonic()
-    failed = False
-    try:
-        for name in names:
-            print("%s:" % name, flush=True)
-            SCENARIOS[name](suite)
-    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-        failed = True
-        print("FAILED: %s" % error, flush=True)
-        if not isinstance(error, E2EError):
-            traceback.print_exc()
-    finally:
-        suite.close(failed)
-    shots = sum(g.shots_taken for g in suite.games)
-    print("%s: %d scenario(s), %d run(s) of the game, %d screenshots, %.1f s"
-          % ("FAILED" if failed else "passed", len(names), len(suite.games), shots, time.monotonic() - began))
-    return 1 if failed else 0
+    return run_scenarios(Suite(args.kobi, args.data, args.keep), SCENARIOS, names, "run(s) of the game")
 
 
 if __name__ == "__main__":

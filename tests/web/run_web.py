@@ -24,7 +24,6 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -34,7 +33,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 import run_e2e  # noqa: E402  the desktop suite's scenarios, run here on the page
 from kobi_checks import Kit, fail, number_text  # noqa: E402
 from kobi_screen import HEIGHT, WIDTH, Shot  # noqa: E402
-from kobi_session import E2EError, settings_lines, wait_for, write_settings  # noqa: E402
+from kobi_session import E2EError, run_scenarios, settings_lines, wait_for, write_settings  # noqa: E402
 from run_e2e import (SOUND_LINE, click_menu_item, is_menu, custom_layout, expect_exit, expect_settings,  # noqa: E402
                      is_low_scores, learn_menu_and_colours, note, quiet_saved, quiet_settings, to_menu)
 
@@ -544,24 +543,7 @@ def main():
     if unknown:
         parser.error("unknown scenario(s): %s" % ", ".join(unknown))
     names = args.scenarios or list(SCENARIOS)
-    began = time.monotonic()
-    suite = WebSuite(args.site, args.keep)
-    failed = False
-    try:
-        for name in names:
-            print("%s:" % name, flush=True)
-            SCENARIOS[name](suite)
-    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-        failed = True
-        print("FAILED: %s" % error, flush=True)
-        if not isinstance(error, E2EError):
-            traceback.print_exc()
-    finally:
-        suite.close(failed)
-    shots = sum(g.shots_taken for g in suite.games)
-    print("%s: %d scenario(s), %d visit(s) of the page, %d screenshots, %.1f s"
-          % ("FAILED" if failed else "passed", len(names), len(suite.games), shots, time.monotonic() - began))
-    return 1 if failed else 0
+    return run_scenarios(WebSuite(args.site, args.keep), SCENARIOS, names, "visit(s) of the page")
 
 
 if __name__ == "__main__":
