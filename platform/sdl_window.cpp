@@ -219,7 +219,6 @@ void SdlPlatform::ResetTitleWhenDue() {
 }  // namespace sdl
 
 std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& options) {
-  PrepareProcess();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours end the game through QuitRequested
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
