@@ -34,10 +34,12 @@ bool Machine::Changed(const Frame& frame) const {
 void Machine::PresentIfChanged() {
   Frame frame = CurrentFrame();
   if (!Changed(frame)) return;
+  // Frames are counted from the start of a present: showing one takes a
+  // moment, which must not slow the frames down.
+  last_present_ = platform_.Clock();
   platform_.Present(frame);
   presented_version_ = display_.VisibleVersion();
   presented_pointer_ = frame.pointer;
-  last_present_ = platform_.Clock();
 }
 
 void Machine::CheckQuit() {
@@ -50,13 +52,13 @@ void Machine::Idle() {
   // At most one present per display frame; a change that comes sooner is
   // shown when the frame is due. (Compare with the sum itself, so that
   // rounding can never give a deadline that has already passed.)
-  const double frame_due = last_present_ + kFramePeriod;
-  double deadline = wake_at_;
+  if (now >= last_present_ + kFramePeriod) PresentIfChanged();
+  const double next_frame = last_present_ + kFramePeriod;
+  // What the screen does by itself cannot be shown before the next frame:
+  // waking sooner would only make a pass with nothing to show.
+  double deadline = std::max(wake_at_, next_frame);
   wake_at_ = std::numeric_limits<double>::infinity();
-  if (now >= frame_due)
-    PresentIfChanged();
-  else if (Changed(CurrentFrame()))
-    deadline = std::min(deadline, frame_due);
+  if (Changed(CurrentFrame())) deadline = std::min(deadline, next_frame);
   // Never a deadline already passed: the clock must move on.
   platform_.WaitForInput(std::max(deadline, now + 0.001));
   CheckQuit();

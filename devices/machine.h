@@ -54,7 +54,8 @@ class Machine {
   // long as that takes.
   void Idle();
   // The screen will change by itself at `clock` (a new second, an animation
-  // frame): the next Idle wakes by then.
+  // frame): the next Idle wakes by then, or with the first display frame
+  // after it.
   void WakeAt(double clock) { wake_at_ = std::min(wake_at_, clock); }
   // Lets time pass until the clock reaches `deadline`; the window stays live
   // and keys collect in the buffer.

@@ -88,6 +88,7 @@ void HeadlessPlatform::MoveMouse(int x, int y) {
 void HeadlessPlatform::Present(const Frame& frame) {
   ++presents_;
   last_frame_ = frame;
+  clock_ += options_.present_seconds;
 }
 
 void HeadlessPlatform::WaitForInput(double deadline) {

@@ -22,6 +22,7 @@ class HeadlessPlatform : public Platform {
     bool has_mouse = true;
     double start_clock = 36000.0;  // 10 o'clock in the morning
     double step = 0.05;            // time between two scripted actions
+    double present_seconds = 0;    // time a present takes, as a real window's does
   };
 
   struct Sound {

@@ -128,6 +128,9 @@ class SdlPlatform final : public DesktopPlatform {
                    std::span<const ScreenRegion> regions);
 
   // --- the window ---
+  // Maps the window, once: just before its first picture is drawn.
+  void ShowWindow();
+  void SetIcon();
   void ToggleFullscreen();
   // Keeps the window's size while it is neither fullscreen nor maximized.
   void NoteWindowSize();

@@ -101,7 +101,7 @@ bool SdlPlatform::SleepForEvents(double seconds) {
                          ? -1
                          : static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, double{INT_MAX}));
       ::poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
-      quit_signals_.Drain();
+      if ((fds[1].revents & POLLIN) != 0) quit_signals_.Drain();
       SDL_PumpEvents();
       last_pump_ = std::chrono::steady_clock::now();
     }
@@ -119,6 +119,10 @@ bool SdlPlatform::SleepForEvents(double seconds) {
 }
 
 bool SdlPlatform::PumpEvents() {
+  // Before the first picture the window is not even mapped: what the
+  // desktop has sent waits, and the round trips SDL makes while handling
+  // it come after the picture rather than before.
+  if (!presented_) return HandleQueuedEvents();
   auto now = std::chrono::steady_clock::now();
   if (now - last_pump_ >= kPumpInterval) {
     SDL_PumpEvents();

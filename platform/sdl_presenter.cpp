@@ -86,13 +86,15 @@ void SdlPlatform::Present(const Frame& frame) {
   palette_ = frame.palette;
   if (!presented_) {
     presented_ = true;
+    ShowWindow();
     redraw_needed_ = true;
     Redraw();
     // The game draws its own pointer; hiding the desktop's costs a round
-    // trip, and looking for gamepads a few milliseconds: both wait until
-    // the first picture is on its way. Gamepads plugged in now or later
-    // each announce themselves with an event.
+    // trip, drawing the icon and looking for gamepads a few milliseconds:
+    // all wait until the first picture is on its way. Gamepads plugged in
+    // now or later each announce themselves with an event.
     SDL_ShowCursor(SDL_DISABLE);
+    SetIcon();
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     return;
   }

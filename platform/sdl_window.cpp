@@ -99,6 +99,22 @@ double SdlPlatform::Clock() {
   return clock_at_start_ + elapsed.count();
 }
 
+void SdlPlatform::ShowWindow() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) == 0) return;
+  SDL_ShowWindow(window_);
+}
+
+void SdlPlatform::SetIcon() {
+  // The icon the desktop shows for the window, from the drawing installed at 32 pixels.
+  constexpr int kIconSize = 32;
+  std::vector<uint8_t> icon = SmallCatIcon(kIconSize);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
+                                                                kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
 void SdlPlatform::OnDisplayLost(std::function<int()> action) { display_lost_action_ = std::move(action); }
 
 void SdlPlatform::ShowError(const std::string& title, const std::string& text) {
@@ -132,6 +148,7 @@ void SdlPlatform::ShowMessageInWindow(const std::string& title, const std::strin
   box.PrintText("Press Enter to close", Ending::None);
 
   auto draw = [&] {
+    ShowWindow();
     redraw_needed_ = true;
     resizing_ = false;
     DrawPicture(box.PagePixels(0), box.Palette(), {});
@@ -223,6 +240,11 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "KOBI");
+  // SDL grabs the pointer at every press so that a drag may leave the
+  // window; the desktop does that by itself while a button is held, and
+  // SDL's grab costs three round trips to the display before the game
+  // hears of the click.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // The window class that the desktop file's StartupWMClass names.
   setenv("SDL_VIDEO_X11_WMCLASS", "kobi", 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kobi", 1);
@@ -253,22 +275,17 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     size = size_given ? sdl::FitWindowSize(remembered, usable.w, usable.h)
                       : sdl::DefaultWindowSize(usable.w, usable.h);
   }
-  SDL_Window* window = SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Hidden until the game's first picture is ready: the desktop maps it
+  // with its limits and icon already set, and it never shows empty.
+  SDL_Window* window =
+      SDL_CreateWindow(sdl::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     std::fprintf(stderr, "KOBI cannot open its window: %s\n", SDL_GetError());
     SDL_Quit();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
-  // The icon the desktop shows for the window, from the drawing installed at 32 pixels.
-  constexpr int kIconSize = 32;
-  std::vector<uint8_t> icon = SmallCatIcon(kIconSize);
-  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
-                                                                kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
-    SDL_SetWindowIcon(window, surface);
-    SDL_FreeSurface(surface);
-  }
   return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 

@@ -327,6 +327,17 @@ TEST(TitleScreenTest, TailKeepsSwishingAndTheShimmerCyclingPastMidnight) {
   EXPECT_GT(last_change, 86401.0);
 }
 
+TEST(TitleScreenTest, PointerMovesOnePixelForEachFrameShownEvenWhenShowingOneTakesTime) {
+  HeadlessPlatform::Options options;
+  options.present_seconds = 0.004;
+  Title title(options);
+  title.platform.Wait(5).Key('x');
+  ASSERT_EQ(title.Run(), std::nullopt);
+  const long passes = static_cast<long>(title.platform.moves.size()) - 1;
+  EXPECT_NEAR(passes, title.platform.presents(), 2);
+  EXPECT_NEAR(title.platform.presents(), 5 * 60, 10);
+}
+
 TEST(TitleScreenTest, PointerBouncesBetweenItsTurningPoints) {
   Title title;
   title.platform.Wait(20).Key('x');

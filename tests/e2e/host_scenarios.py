@@ -5,9 +5,10 @@ fullscreen with no window manager to grant it."""
 
 import os
 import signal
+import struct
 import time
 
-from kobi_session import E2EError, Game, XServer, settings_lines, wait_for
+from kobi_session import E2EError, Game, XConnection, XServer, settings_lines, wait_for
 from run_e2e import (SOUND_LINE, dismiss_message_box, expect_exit, fail, message_in_window, note,
                      quiet_settings, to_menu)
 
@@ -291,9 +292,26 @@ def scenario_pointer(suite):
     again = image_at(wx, wy)
     if again != inside:
         fail("the game's pointer did not come back with the desktop's")
+    note("the game's pointer hides while the desktop's is outside (%d pixels) and returns" % len(changed))
+
+    # A right button pressed on the easy board's first cell and let go outside
+    # the window: the click still ends, and marks the cell. (The game waits
+    # for the release; the desktop sends it to the window that saw the press.)
+    game.keys("Return")
+    time.sleep(0.5)
+    cx, cy = game.window_point(240 + 16 + 8, 95 + 16 + 8)
+    game.xdotool("mousemove", "--window", str(game.window), str(cx), str(cy), "mousedown", "3")
+    time.sleep(0.3)
+    held = game.window_pixels()
+    game.xdotool("mousemove", "0", "0", "mouseup", "3")
+
+    def marked():
+        now = game.window_pixels()
+        return any(now[y][x] != held[y][x] for y in range(cy - 8, cy + 8) for x in range(cx - 8, cx + 8))
+    wait_for("the cell's mark after a button let go outside the window", marked, timeout=3)
     game.keys("Escape")
     expect_exit(game, 0, "Esc after the pointer checks")
-    note("the game's pointer hides while the desktop's is outside (%d pixels) and returns" % len(changed))
+    note("a button let go outside the window still ends the click")
 
 
 def window_differs(game, tries=3):
@@ -331,6 +349,13 @@ def scenario_window_shows_page(suite):
     its own, and after a storm of new sizes, is the game's page."""
     game = suite.start("window", quiet_settings)
     game.xdotool("mousemove", "0", "0")  # the game's own pointer hides
+
+    def icon_size():
+        with XConnection(game.server.number) as x:
+            icon = x.property(game.window, x.intern("_NET_WM_ICON"))
+        return struct.unpack("<II", icon[:8]) if len(icon) >= 8 else None
+    if wait_for("the window's icon", icon_size, timeout=5) != (32, 32):
+        fail("the window's icon for the desktop is %r pixels, not 32 x 32" % (icon_size(),))
     to_menu(game)
     game.keys("Down", "Return")  # a medium game: 16 x 16
     time.sleep(0.5)

@@ -30,6 +30,10 @@ class SdlScalingTest : public ::testing::Test {
     ASSERT_NE(platform_, nullptr);
     for (Uint32 id = 1; id < 1000 && window_ == nullptr; ++id) window_ = SDL_GetWindowFromID(id);
     ASSERT_NE(window_, nullptr);
+    // The window is mapped with the game's first picture, as the game shows one at once.
+    EXPECT_NE(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN, 0u);
+    platform_->Present(frame_);
+    EXPECT_EQ(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN, 0u);
   }
 
   // Resizes the window as a player would and lets the game see it.
