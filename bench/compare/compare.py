@@ -747,10 +747,15 @@ def main():
     else:
         prefix, tools = build(build_dir, os.cpu_count() or 2)
     data_home = build_dir / "compare" / "data-home"
+    config_home = build_dir / "compare" / "config-home"
     shutil.rmtree(data_home, ignore_errors=True)
+    shutil.rmtree(config_home, ignore_errors=True)
 
     xvfb = Xvfb()
-    env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=str(data_home))
+    # The remembered window goes to a scratch directory too: every start opens
+    # at the same size, and the player's own ~/.config is left alone.
+    env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=str(data_home),
+               XDG_CONFIG_HOME=str(config_home))
     env.pop("WAYLAND_DISPLAY", None)
     kobi, direct, sdl, xlib = [], [], [], []
     profile = {}
