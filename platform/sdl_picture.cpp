@@ -187,8 +187,8 @@ RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colou
     for (int y = rect.y + rect.h; y < out_h; ++y) std::fill_n(row_at(y), out_w, black);
   }
   if (rect.w <= 0 || rect.h <= 0) return whole ? RowSpan{0, out_h, 0, out_w} : RowSpan{};
-  const Area area{std::max(first_row, 0), std::min(last_row, kScreenHeight - 1), std::max(first_col, 0),
-                  std::min(last_col, kScreenWidth - 1)};
+  const ScreenRegion area{std::max(first_row, 0), std::min(last_row, kScreenHeight - 1),
+                          std::max(first_col, 0), std::min(last_col, kScreenWidth - 1)};
   const RowSpan rows = mode_.scaling == Scaling::Sharp
                            ? ScaleSharp(page, colours, black, out, out_w, pitch, rect, area)
                            : ScaleNearest(page, colours, black, out, out_w, pitch, rect, area);
@@ -196,7 +196,8 @@ RowSpan Scaler::Scale(const uint8_t* page, const std::array<uint32_t, 16>& colou
 }
 
 RowSpan Scaler::ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                             uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area) {
+                             uint32_t* out, int out_w, int pitch, const PictureRect& rect,
+                             const ScreenRegion& area) {
   const int first_row = area.first_row, last_row = area.last_row;
   if (rect.w != mapped_width_) {
     column_source_.resize(rect.w);
@@ -307,7 +308,8 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
 }
 
 RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                           uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area) {
+                           uint32_t* out, int out_w, int pitch, const PictureRect& rect,
+                           const ScreenRegion& area) {
   const int first_row = area.first_row, last_row = area.last_row;
   if (rect.w != tapped_w_) {
     column_taps_ = SharpTaps(rect.w, kScreenWidth);

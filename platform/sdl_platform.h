@@ -157,13 +157,11 @@ class Scaler {
 
  private:
   // The screen pixels asked for, in screen rows and columns.
-  struct Area {
-    int first_row, last_row, first_col, last_col;
-  };
   RowSpan ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                       uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area);
+                       uint32_t* out, int out_w, int pitch, const PictureRect& rect,
+                       const ScreenRegion& area);
   RowSpan ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& colours, uint32_t black,
-                     uint32_t* out, int out_w, int pitch, const PictureRect& rect, const Area& area);
+                     uint32_t* out, int out_w, int pitch, const PictureRect& rect, const ScreenRegion& area);
   // Screen row `row` filtered across, picture columns from..to - 1.
   const uint32_t* SharpLine(const uint8_t* page, const std::array<uint32_t, 16>& colours, int row, int from,
                             int to);
@@ -298,6 +296,14 @@ class ToneGenerator {
 
 // "kobi-YYYYMMDD-HHMMSS.png", and "-N" before ".png" for attempt N >= 2.
 std::string ScreenshotName(const std::tm& local_time, int attempt);
+
+// What a screenshot holds: each pixel's attribute, and the colour each
+// attribute shows.
+struct ScreenshotPicture {
+  std::vector<uint8_t> indices;              // 640 x 350 attributes 0..15, row by row
+  std::array<uint8_t, 16 * 3> colour_map{};  // red, green and blue of each attribute
+};
+ScreenshotPicture ScreenshotPictureOf(const uint8_t* page, const std::array<uint8_t, 16>& palette);
 
 // Writes the page as a palette-indexed PNG into `directory` under the first
 // ScreenshotName that is not taken, and gives the path written. Throws

@@ -63,11 +63,29 @@ void SdlPlatform::AddRecoloured(std::vector<ScreenRegion>& regions,
     AddRegion(regions, y, y, first, last);
   }
   // Under the pointer too, where it lets the page show through.
-  if (pointer_.shown) AddPointer(regions, pointer_);
+  AddPointer(regions, pointer_);
 }
 
 void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
+  if (!presented_) {
+    // The first picture is drawn whole: there is nothing to compare it with.
+    std::memcpy(page_.data(), frame.pixels, page_.size());
+    pointer_ = frame.pointer;
+    palette_ = frame.palette;
+    presented_ = true;
+    ShowWindow();
+    redraw_needed_ = true;
+    Redraw();
+    // The game draws its own pointer; hiding the desktop's costs a round
+    // trip, drawing the icon and looking for gamepads a few milliseconds:
+    // all wait until the first picture is on its way. Gamepads plugged in
+    // now or later each announce themselves with an event.
+    SDL_ShowCursor(SDL_DISABLE);
+    SetIcon();
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return;
+  }
   // Only what changed is copied, scaled and sent to the window, each
   // changed region on its own: a click changes a cell and the counts on
   // the top line, the title's pointer a small square.
@@ -84,20 +102,6 @@ void SdlPlatform::Present(const Frame& frame) {
   pointer_ = frame.pointer;
   if (frame.palette != palette_) AddRecoloured(regions, frame.palette);
   palette_ = frame.palette;
-  if (!presented_) {
-    presented_ = true;
-    ShowWindow();
-    redraw_needed_ = true;
-    Redraw();
-    // The game draws its own pointer; hiding the desktop's costs a round
-    // trip, drawing the icon and looking for gamepads a few milliseconds:
-    // all wait until the first picture is on its way. Gamepads plugged in
-    // now or later each announce themselves with an event.
-    SDL_ShowCursor(SDL_DISABLE);
-    SetIcon();
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    return;
-  }
   if (redraw_needed_) {
     Redraw();
   } else if (!regions.empty()) {

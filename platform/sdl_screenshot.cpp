@@ -29,25 +29,9 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
-std::string ScreenshotName(const std::tm& local_time, int attempt) {
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local_time);
-  std::string name = std::string("kobi-") + stamp;
-  if (attempt >= 2) name += "-" + std::to_string(attempt);
-  return name + ".png";
-}
-
 std::string SaveScreenshot(const std::string& directory, const std::tm& local_time, const uint8_t* page,
                            const std::array<uint8_t, 16>& palette) {
-  std::array<uint8_t, 16 * 3> colour_map{};
-  for (int i = 0; i < 16; ++i) {
-    uint32_t rgb = ColourToRgb(palette[i]);
-    colour_map[3 * i] = static_cast<uint8_t>(rgb >> 16);
-    colour_map[3 * i + 1] = static_cast<uint8_t>(rgb >> 8);
-    colour_map[3 * i + 2] = static_cast<uint8_t>(rgb);
-  }
-  std::vector<uint8_t> indices(page, page + kPagePixels);
-  for (uint8_t& index : indices) index &= 15;
+  const ScreenshotPicture picture = ScreenshotPictureOf(page, palette);
 
   for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
     std::string path = (std::filesystem::path(directory) / ScreenshotName(local_time, attempt)).string();
@@ -68,8 +52,8 @@ std::string SaveScreenshot(const std::string& directory, const std::tm& local_ti
     image.height = kScreenHeight;
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 16;
-    bool written =
-        png_image_write_to_stdio(&image, file, 0, indices.data(), kScreenWidth, colour_map.data()) != 0;
+    bool written = png_image_write_to_stdio(&image, file, 0, picture.indices.data(), kScreenWidth,
+                                            picture.colour_map.data()) != 0;
     std::string why = written ? "" : image.message;
     png_image_free(&image);
     if (std::fclose(file) != 0 && written) {

@@ -20,7 +20,7 @@ foreach(file ${CMAKE_CURRENT_SOURCE_DIR}/data/kobi4.dat ${KOBI_PICTURE_DIR}/cat7
 endforeach()
 
 add_executable(kobi_web platform/web_main.cpp platform/web_platform.cpp platform/key_table.cpp
-                        platform/sdl_picture.cpp)
+                        platform/sdl_picture.cpp platform/sdl_screenshot_picture.cpp)
 target_link_libraries(kobi_web PRIVATE kobi_core)
 set_target_properties(kobi_web PROPERTIES OUTPUT_NAME kobi RUNTIME_OUTPUT_DIRECTORY ${KOBI_SITE} SUFFIX .js)
 target_compile_options(kobi_web PRIVATE -O2)

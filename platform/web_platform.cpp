@@ -284,21 +284,12 @@ class WebPage final : public WebPlatform {
   }
 
   void TakeScreenshot() {
-    std::array<uint8_t, 16 * 3> rgb{};
-    for (int i = 0; i < 16; ++i) {
-      uint32_t colour = ColourToRgb(palette_[i]);
-      rgb[3 * i] = static_cast<uint8_t>(colour >> 16);
-      rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
-      rgb[3 * i + 2] = static_cast<uint8_t>(colour);
-    }
-    std::vector<uint8_t> indices(page_);
-    for (uint8_t& index : indices) index &= 15;
+    const sdl::ScreenshotPicture picture = sdl::ScreenshotPictureOf(page_.data(), palette_);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char name[64];
-    std::strftime(name, sizeof name, "kobi-%Y%m%d-%H%M%S.png", &local);
-    kobi_web_screenshot(indices.data(), rgb.data(), name);
+    kobi_web_screenshot(picture.indices.data(), picture.colour_map.data(),
+                        sdl::ScreenshotName(local, 1).c_str());
   }
 
   const double clock_at_start_;
