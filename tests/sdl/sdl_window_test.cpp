@@ -127,11 +127,19 @@ TEST_F(SdlWindowTest, ThePageFillsA4To3PictureBetweenBlackBars) {
 TEST_F(SdlWindowTest, APresentRightAfterAResizeFillsTheNewPicture) {
   Resize(640, 480);
   platform_->Present(frame_);
-  SDL_SetWindowSize(window_, 800, 600);  // its events not handled yet
-  for (int x = 0; x < kScreenWidth; ++x) page_[200 * kScreenWidth + x] = 9;
-  platform_->Present(frame_);
-  EXPECT_EQ(ScreenRgb(0, 0, 800, 600, 160, 87), Colour(1));
-  EXPECT_EQ(ScreenRgb(0, 0, 800, 600, 480, 262), Colour(4));
+  struct Case {
+    int window_w, window_h, left;  // the picture is 800 x 600
+  };
+  int changed_row = 200;
+  for (const Case& c : {Case{800, 600, 0}, Case{1000, 600, 100}}) {  // then only wider
+    SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
+    SDL_SetWindowSize(window_, c.window_w, c.window_h);  // its events not handled yet
+    for (int x = 0; x < kScreenWidth; ++x) page_[changed_row * kScreenWidth + x] = 9;
+    ++changed_row;
+    platform_->Present(frame_);
+    EXPECT_EQ(ScreenRgb(c.left, 0, 800, 600, 160, 87), Colour(1));
+    EXPECT_EQ(ScreenRgb(c.left, 0, 800, 600, 480, 262), Colour(4));
+  }
 }
 
 TEST_F(SdlWindowTest, AChangeOfPaletteAloneRecoloursTheWindow) {
