@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,30 @@ struct X11Connection {
 X11Connection X11ConnectionOf(SDL_Window* window);
 // Whether Xlib holds events it has read already (so the socket is quiet).
 bool X11EventsWaiting(const X11Connection& connection);
+// Whether events have come: those Xlib holds, or new ones on the socket
+// (sends what is queued first, as XPending does).
+bool X11EventsPending(const X11Connection& connection);
+
+// Small changes of the picture sent straight from SDL's framebuffer: SDL's
+// own update waits for the X server's reply every time, a round trip in
+// every frame of the title's moving pointer where sending is all it needs.
+class X11PictureSender {
+ public:
+  X11PictureSender();
+  ~X11PictureSender();
+  X11PictureSender(const X11PictureSender&) = delete;
+  X11PictureSender& operator=(const X11PictureSender&) = delete;
+  // Sends the rectangles of `surface`, the window's own; false when it
+  // cannot (no X11, a surface that is not 32-bit) and SDL must.
+  bool Send(SDL_Window* window, SDL_Surface* surface, std::span<const SDL_Rect> rects);
+  // Before SDL closes the X connection and unloads Xlib.
+  void Close();
+
+ private:
+  struct Connection;  // Xlib's calls, the window's and the surface's
+  std::unique_ptr<Connection> connection_;
+  bool tried_ = false;  // looked for the X connection already
+};
 
 class SdlPlatform final : public DesktopPlatform {
  public:
@@ -99,6 +124,9 @@ class SdlPlatform final : public DesktopPlatform {
   // Fetches new events from the system (at most once in kPumpInterval)
   // and handles them; true when one of them was input.
   bool PumpEvents();
+  // Has SDL fetch new events, unless nothing can have come:
+  // `connection_quiet` says the X connection brought nothing since the last look.
+  void FetchEvents(bool connection_quiet);
   // Handles the events SDL has already fetched.
   bool HandleQueuedEvents();
   bool HandleEvent(const SDL_Event& event);
@@ -157,7 +185,8 @@ class SdlPlatform final : public DesktopPlatform {
   double clock_at_start_;
   std::chrono::steady_clock::time_point steady_start_;
 
-  std::chrono::steady_clock::time_point last_pump_{};  // when events were last fetched
+  std::chrono::steady_clock::time_point last_pump_{};  // when events were last looked for
+  double next_full_pump_ = 0;  // when SDL's pump is next due on a quiet connection
   std::deque<std::string> keys_;
   bool text_blocked_ = false;              // the key press before the text gave its key already
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
@@ -190,6 +219,7 @@ class SdlPlatform final : public DesktopPlatform {
   double title_reset_at_ = -1;      // when the title stops naming the last screenshot, if >= 0
   double size_check_at_ = -1;       // when to look at the real window size, if >= 0
   Scaler scaler_;                   // in the player's picture mode
+  X11PictureSender picture_sender_;
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 
   // The sound device is open only while the game makes sound: an open

@@ -24,6 +24,12 @@ constexpr int kLongestSleepMs = 200;
 // keyboard and the mouse many times over needs them only this often.
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 
+// A controller's input arrives only through SDL's pump, never on the X
+// connection the wait sleeps on: while one is open, the wait looks at it
+// every display frame; with none, every so often for one plugged in.
+constexpr double kGamepadLookPeriod = 1.0 / 60;
+constexpr double kPluggedInLookPeriod = 2.0;
+
 int ButtonBit(uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT:
@@ -96,14 +102,17 @@ bool SdlPlatform::SleepForEvents(double seconds) {
     // which would not wake it.
     if (PumpEvents()) return true;
     if (!X11EventsWaiting(x11_) && !QuitRequested()) {
+      if (presented_ && SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
+        seconds = std::min(seconds, gamepads_.empty() ? kPluggedInLookPeriod : kGamepadLookPeriod);
       pollfd fds[2] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0}};
       const int ms = std::isinf(seconds)
                          ? -1
                          : static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, double{INT_MAX}));
       ::poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
       if ((fds[1].revents & POLLIN) != 0) quit_signals_.Drain();
-      SDL_PumpEvents();
-      last_pump_ = std::chrono::steady_clock::now();
+      // A wake-up with nothing on the connection (the title's next frame)
+      // has nothing to fetch from it.
+      FetchEvents(fds[0].revents == 0);
     }
     return HandleQueuedEvents();
   }
@@ -123,12 +132,22 @@ bool SdlPlatform::PumpEvents() {
   // desktop has sent waits, and the round trips SDL makes while handling
   // it come after the picture rather than before.
   if (!presented_) return HandleQueuedEvents();
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_pump_ >= kPumpInterval) {
-    SDL_PumpEvents();
-    last_pump_ = now;
-  }
+  if (std::chrono::steady_clock::now() - last_pump_ >= kPumpInterval) FetchEvents(false);
   return HandleQueuedEvents();
+}
+
+void SdlPlatform::FetchEvents(bool connection_quiet) {
+  last_pump_ = std::chrono::steady_clock::now();
+  // SDL's pump costs a dozen system calls. With no controller open and
+  // nothing come on the X connection it would bring nothing but a
+  // controller plugged in (or a focus change SDL holds back a moment),
+  // which can wait for the next full pump.
+  const double now = Clock();
+  if (x11_.fd >= 0 && gamepads_.empty() && now < next_full_pump_ &&
+      (connection_quiet || !X11EventsPending(x11_)))
+    return;
+  SDL_PumpEvents();
+  next_full_pump_ = now + kPluggedInLookPeriod;
 }
 
 bool SdlPlatform::HandleQueuedEvents() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/sdl_platform.h"
 
@@ -320,19 +321,18 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
     tapped_h_ = rect.h;
   }
   line_rows_ = {-1, -1};  // the page or the colours may have changed since
-  // The picture rows that take anything from the screen rows asked for.
-  int from = 0;
-  auto last_taken = [](const Tap& tap) { return tap.first + (tap.weight > 0 ? 1 : 0); };
-  while (from < rect.h && last_taken(row_taps_[static_cast<size_t>(from)]) < first_row) ++from;
-  int to = from;
-  while (to < rect.h && row_taps_[static_cast<size_t>(to)].first <= last_row) ++to;
-  // The same across: the picture columns that take from the columns asked for.
-  int column_from = 0;
-  while (column_from < rect.w && last_taken(column_taps_[static_cast<size_t>(column_from)]) < area.first_col)
-    ++column_from;
-  int column_to = column_from;
-  while (column_to < rect.w && column_taps_[static_cast<size_t>(column_to)].first <= area.last_col)
-    ++column_to;
+  // The picture rows that take anything from the screen rows asked for, and
+  // the same across (the taps run in order: a pointer's small square at the
+  // bottom of the window needs no walk down all of them).
+  auto taking = [](const std::vector<Tap>& taps, int first, int last) {
+    auto last_taken = [](const Tap& tap) { return tap.first + (tap.weight > 0 ? 1 : 0); };
+    const auto from = std::partition_point(taps.begin(), taps.end(),
+                                           [&](const Tap& tap) { return last_taken(tap) < first; });
+    const auto to = std::partition_point(from, taps.end(), [&](const Tap& tap) { return tap.first <= last; });
+    return std::pair{static_cast<int>(from - taps.begin()), static_cast<int>(to - taps.begin())};
+  };
+  const auto [from, to] = taking(row_taps_, first_row, last_row);
+  const auto [column_from, column_to] = taking(column_taps_, area.first_col, area.last_col);
   if (column_to <= column_from || to <= from) return {};
   const bool full_width = column_from == 0 && column_to == rect.w;
   const int width = column_to - column_from;

@@ -208,7 +208,7 @@ void SdlPlatform::DrawPicture(const uint8_t* pixels, const std::array<uint8_t, 1
   }
   if (whole) {
     SDL_UpdateWindowSurface(window_);
-  } else if (!sent.empty()) {
+  } else if (!sent.empty() && !picture_sender_.Send(window_, surface, sent)) {
     SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   }
 }

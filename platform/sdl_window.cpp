@@ -90,6 +90,7 @@ SdlPlatform::~SdlPlatform() {
   for (SDL_GameController* gamepad : gamepads_) SDL_GameControllerClose(gamepad);
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   SDL_FreeSurface(staging_);
+  picture_sender_.Close();
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }

@@ -74,4 +74,83 @@ bool X11EventsWaiting(const X11Connection& connection) {
          connection.events_queued(connection.display, QueuedAlready) > 0;
 }
 
+bool X11EventsPending(const X11Connection& connection) {
+  return connection.events_queued != nullptr &&
+         connection.events_queued(connection.display, QueuedAfterFlush) > 0;
+}
+
+struct X11PictureSender::Connection {
+  decltype(XCreateImage)* create_image = XlibFunction<decltype(XCreateImage)>("XCreateImage");
+  decltype(XPutImage)* put_image = XlibFunction<decltype(XPutImage)>("XPutImage");
+  decltype(XFlush)* flush = XlibFunction<decltype(XFlush)>("XFlush");
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  ::GC gc = nullptr;
+  ::Visual* visual = nullptr;
+  int depth = 0;
+  XImage* image = nullptr;  // describes the surface's pixels, which stay SDL's
+
+  ~Connection() { ForgetImage(); }
+  void ForgetImage() {
+    if (image == nullptr) return;
+    image->data = nullptr;  // not Xlib's to free
+    image->f.destroy_image(image);
+    image = nullptr;
+  }
+  bool Describe(SDL_Surface* surface) {
+    if (image != nullptr && image->data == static_cast<char*>(surface->pixels) && image->width == surface->w &&
+        image->height == surface->h && image->bytes_per_line == surface->pitch)
+      return true;
+    ForgetImage();
+    image = create_image(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                         static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                         static_cast<unsigned>(surface->h), 32, surface->pitch);
+    // SDL made its framebuffer for this same visual; anything else is left to SDL.
+    if (image != nullptr && (image->bits_per_pixel != 32 || image->bytes_per_line != surface->pitch)) ForgetImage();
+    return image != nullptr;
+  }
+};
+
+X11PictureSender::X11PictureSender() = default;
+X11PictureSender::~X11PictureSender() { Close(); }
+
+// The GC goes with the connection when SDL closes it.
+void X11PictureSender::Close() { connection_.reset(); }
+
+bool X11PictureSender::Send(SDL_Window* window, SDL_Surface* surface, std::span<const SDL_Rect> rects) {
+  if (!tried_) {
+    // Looked up at the first small change, after the first picture: the
+    // window's visual costs a round trip.
+    tried_ = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    auto connection = std::make_unique<Connection>();
+    auto* attributes_of = XlibFunction<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
+    auto* create_gc = XlibFunction<decltype(XCreateGC)>("XCreateGC");
+    if (connection->create_image == nullptr || connection->put_image == nullptr || connection->flush == nullptr ||
+        attributes_of == nullptr || create_gc == nullptr)
+      return false;
+    connection->display = info.info.x11.display;
+    connection->window = info.info.x11.window;
+    XWindowAttributes attributes{};
+    if (attributes_of(connection->display, connection->window, &attributes) == 0) return false;
+    connection->visual = attributes.visual;
+    connection->depth = attributes.depth;
+    connection->gc = create_gc(connection->display, connection->window, 0, nullptr);
+    if (connection->gc == nullptr) return false;
+    connection_ = std::move(connection);
+  }
+  if (connection_ == nullptr || surface->format->BytesPerPixel != 4 || !connection_->Describe(surface)) return false;
+  for (const SDL_Rect& rect : rects) {
+    SDL_Rect shown{};
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    if (!SDL_IntersectRect(&rect, &whole, &shown)) continue;
+    connection_->put_image(connection_->display, connection_->window, connection_->gc, connection_->image, shown.x,
+                           shown.y, shown.x, shown.y, static_cast<unsigned>(shown.w), static_cast<unsigned>(shown.h));
+  }
+  connection_->flush(connection_->display);
+  return true;
+}
+
 }  // namespace kobi::sdl

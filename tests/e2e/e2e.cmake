@@ -13,6 +13,13 @@ if(KOBI_SDL AND KOBI_TESTS)
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
       set_tests_properties(kobi_e2e_${scenario} PROPERTIES TIMEOUT 90 LABELS e2e)
     endforeach()
+    # The gamepad's tests again with SDL on a real X server, where the wait
+    # sleeps on the X connection, which a controller's input never reaches.
+    add_test(NAME kobi_e2e_gamepad_on_x11
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.py
+                     $<TARGET_FILE:kobi_sdl_tests> --gtest_filter=SdlGamepadTest.*)
+    set_tests_properties(kobi_e2e_gamepad_on_x11 PROPERTIES TIMEOUT 90 LABELS e2e
+                         ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   elseif(DEFINED ENV{CI})
     message(FATAL_ERROR "The end-to-end tests need Python 3, Xvfb and xdotool")
   else()

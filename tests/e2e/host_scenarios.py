@@ -379,9 +379,16 @@ def scenario_window_shows_page(suite):
     if wrong:
         fail("after %d new sizes the window differs from the page at %d pixels, e.g. %r"
              % (len(sizes), len(wrong), wrong[:5]), shot)
+    game.keys("Left", "Tab", "Up", "Tab", "Tab")  # small changes again, into the new size's framebuffer
+    time.sleep(0.2)
+    shot, wrong = window_differs(game)
+    if wrong:
+        fail("marks after the storm of sizes differ from the page at %d pixels, e.g. %r" % (len(wrong), wrong[:5]),
+             shot)
     game.keys("Escape")
     expect_exit(game, 0, "Esc after the storm of sizes")
-    note("after a storm of %d sizes the last one, %dx%d, shows the whole page" % ((len(sizes),) + sizes[-1]))
+    note("after a storm of %d sizes the last one, %dx%d, shows the whole page, and marks made in it"
+         % ((len(sizes),) + sizes[-1]))
 
 
 HOST_SCENARIOS = {

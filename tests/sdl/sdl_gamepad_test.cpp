@@ -1,11 +1,15 @@
 // The gamepad through SDL's game controller interface, with a virtual
-// controller plugged into the dummy driver while the game runs.
+// controller plugged in while the game runs: on the dummy driver, and again
+// on a real X server (kobi_e2e_gamepad_on_x11), where the wait sleeps on the
+// X connection and a controller's input never wakes it by itself.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl_platform.h"
@@ -129,6 +133,20 @@ TEST_F(SdlGamepadTest, KeyboardKeepsWorkingAndAControllerCanComeAndGo) {
   Settle();
   PlugIn();  // plugged in again
   EXPECT_EQ(Press(SDL_CONTROLLER_BUTTON_START), Keys{"\r"});
+}
+
+TEST_F(SdlGamepadTest, APressEndsAWaitWithNothingElseDue) {
+  PlugIn();
+  // The player presses a button while a menu waits for them.
+  std::thread player([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1);
+  });
+  const double start = platform_->Clock();
+  platform_->WaitForInput(start + 20);
+  player.join();
+  EXPECT_LT(platform_->Clock(), start + 10) << "the press did not end the wait";
+  EXPECT_EQ(TakeAllKeys(), Keys{" "});
 }
 
 TEST_F(SdlGamepadTest, HeldDirectionRepeatsUntilLetGo) {
