@@ -388,6 +388,19 @@ def measure_reference(tools, program, env, samples, seconds):
     return result
 
 
+def measure_animated_reference(tools, env, seconds):
+    """The floor of the animated title: the bare SDL2 window moving a square
+    of the pointer's size every display frame."""
+    watched = Watched(tools, [str(tools / "ref_sdl"), "animate"], env)
+    try:
+        xdotool(env, "mousemove", "--window", watched.window, *map(str, WINDOW_PARK))
+        time.sleep(1)
+        cpu, cpu_ns = cpu_percent(watched.pid, seconds)
+    finally:
+        watched.stop()
+    return {"animated_cpu": cpu, "animated_cpu_ns": cpu_ns}
+
+
 def run_google_benchmarks(build_dir):
     bench = build_dir / "kobi_bench"
     if not bench.exists():
@@ -545,8 +558,11 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
         met(k_wakes <= FLOOR["menu_wakes"])))
     add("| Wake-ups a second, a game with its clock ticking | %s | — | about 1 | |"
         % with_range([r["game_wakes"] for r in kobi]))
-    add("| Processor on the animated title, %% of a core | %s | — | ≤ %.0f %% | %s |" % (
-        with_range([r["title_cpu"] for r in kobi], 2), FLOOR["title_cpu"], met(k_title <= FLOOR["title_cpu"])))
+    animated = with_range([r["animated_cpu"] for r in sdl], 2) + " (moving a square)" \
+        if all("animated_cpu" in r for r in sdl) else "—"
+    add("| Processor on the animated title, %% of a core | %s | %s | ≤ %.0f %% | %s |" % (
+        with_range([r["title_cpu"] for r in kobi], 2), animated, FLOOR["title_cpu"],
+        met(k_title <= FLOOR["title_cpu"])))
     s_peak = spread([r["peak_mb"] for r in sdl])[0]
     add("| Peak memory (VmHWM), MB | %s | %s | within %.1f× | %s |" % (
         with_range([r["peak_mb"] for r in kobi]), with_range([r["peak_mb"] for r in sdl]), FLOOR["peak_ratio"],
@@ -558,6 +574,9 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
         "reply the program waits for from the X server counts as one. The resize storm sends ConfigureWindow "
         "straight to the X server (there is no window manager) %d times a second for the waiting time."
         % RESIZES_PER_SECOND)
+    add("The title's floor is `ref_sdl animate`: the bare SDL2 window moving a square of the size of "
+        "KOBI's pointer a step every display frame, sending only the rectangle it left and entered, "
+        "asleep in `SDL_WaitEventTimeout` in between.")
     add("")
 
     add("## KOBI beside the reference programs")
@@ -627,6 +646,8 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
             spread([r["title_cpu_ns"] for r in kobi])[0], spread([r["menu_cpu_ns"] for r in kobi])[0],
             spread([r["game_cpu_ns"] for r in kobi])[0], spread([r["idle_cpu_ns"] for r in sdl])[0],
             spread([r["idle_cpu_ns"] for r in xlib])[0]))
+    if all("animated_cpu_ns" in r for r in sdl):
+        add("The SDL2 window moving its square: %.3f %%." % spread([r["animated_cpu_ns"] for r in sdl])[0])
     add("")
 
     add("## In-process benchmarks")
@@ -770,6 +791,7 @@ def main():
             kobi[-1].update(measure_kobi_hard_game(tools, prefix, env, args.samples, args.seconds))
             direct.append(measure_kobi_without_launcher(tools, prefix, env, data_home / "kobi"))
             sdl.append(measure_reference(tools, "ref_sdl", env, args.samples, args.seconds))
+            sdl[-1].update(measure_animated_reference(tools, env, args.seconds))
             xlib.append(measure_reference(tools, "ref_xlib", env, args.samples, args.seconds))
         # A miss is looked into in one more run, with perf and the memory map.
         medians = {name: statistics.median(r[name] for r in kobi) for name in ("title_cpu", "menu_cpu", "game_cpu",
