@@ -3,6 +3,7 @@
 // loaded itself, so the game needs no X library of its own.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,6 +80,8 @@ bool X11EventsPending(const X11Connection& connection) {
          connection.events_queued(connection.display, QueuedAfterFlush) > 0;
 }
 
+constexpr int kLargestBandBytes = 32 * 1024;
+
 struct X11PictureSender::Connection {
   decltype(XCreateImage)* create_image = XlibFunction<decltype(XCreateImage)>("XCreateImage");
   decltype(XPutImage)* put_image = XlibFunction<decltype(XPutImage)>("XPutImage");
@@ -146,8 +149,14 @@ bool X11PictureSender::Send(SDL_Window* window, SDL_Surface* surface, std::span<
     SDL_Rect shown{};
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     if (!SDL_IntersectRect(&rect, &whole, &shown)) continue;
-    connection_->put_image(connection_->display, connection_->window, connection_->gc, connection_->image, shown.x,
-                           shown.y, shown.x, shown.y, static_cast<unsigned>(shown.w), static_cast<unsigned>(shown.h));
+    // Xlib copies a part of a wider picture into a scratch buffer that it
+    // keeps at its largest: sent in bands, that stays small.
+    const int band = std::max(1, kLargestBandBytes / (shown.w * 4));
+    for (int y = shown.y; y < shown.y + shown.h; y += band) {
+      const int rows = std::min(band, shown.y + shown.h - y);
+      connection_->put_image(connection_->display, connection_->window, connection_->gc, connection_->image,
+                             shown.x, y, shown.x, y, static_cast<unsigned>(shown.w), static_cast<unsigned>(rows));
+    }
   }
   connection_->flush(connection_->display);
   return true;
