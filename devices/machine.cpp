@@ -54,11 +54,11 @@ void Machine::Idle() {
   // rounding can never give a deadline that has already passed.)
   if (now >= last_present_ + kFramePeriod) PresentIfChanged();
   const double next_frame = last_present_ + kFramePeriod;
-  // What the screen does by itself cannot be shown before the next frame:
-  // waking sooner would only make a pass with nothing to show.
-  double deadline = std::max(wake_at_, next_frame);
+  // A change not shown yet is shown when the next frame is due; what the
+  // screen does by itself cannot be shown sooner either: waking before the
+  // next frame would only make a pass with nothing to show.
+  const double deadline = Changed(CurrentFrame()) ? next_frame : std::max(wake_at_, next_frame);
   wake_at_ = std::numeric_limits<double>::infinity();
-  if (Changed(CurrentFrame())) deadline = std::min(deadline, next_frame);
   // Never a deadline already passed: the clock must move on.
   platform_.WaitForInput(std::max(deadline, now + 0.001));
   CheckQuit();

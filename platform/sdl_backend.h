@@ -185,8 +185,8 @@ class SdlPlatform final : public DesktopPlatform {
   double clock_at_start_;
   std::chrono::steady_clock::time_point steady_start_;
 
-  std::chrono::steady_clock::time_point last_pump_{};  // when events were last looked for
-  double next_full_pump_ = 0;  // when SDL's pump is next due on a quiet connection
+  std::chrono::steady_clock::time_point last_pump_{};       // when events were last looked for
+  std::chrono::steady_clock::time_point next_full_pump_{};  // SDL's pump next due on a quiet connection
   std::deque<std::string> keys_;
   bool text_blocked_ = false;              // the key press before the text gave its key already
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
@@ -215,10 +215,10 @@ class SdlPlatform final : public DesktopPlatform {
   bool presented_ = false;  // the game has shown a picture
   int shown_w_ = -1;
   int shown_h_ = -1;
-  bool message_shown_ = false;      // a message covers the game's picture
-  double title_reset_at_ = -1;      // when the title stops naming the last screenshot, if >= 0
-  double size_check_at_ = -1;       // when to look at the real window size, if >= 0
-  Scaler scaler_;                   // in the player's picture mode
+  bool message_shown_ = false;  // a message covers the game's picture
+  double title_reset_at_ = -1;  // when the title stops naming the last screenshot, if >= 0
+  double size_check_at_ = -1;   // when to look at the real window size, if >= 0
+  Scaler scaler_;               // in the player's picture mode
   X11PictureSender picture_sender_;
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
 

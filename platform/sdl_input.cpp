@@ -28,7 +28,7 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 // connection the wait sleeps on: while one is open, the wait looks at it
 // every display frame; with none, every so often for one plugged in.
 constexpr double kGamepadLookPeriod = 1.0 / 60;
-constexpr double kPluggedInLookPeriod = 2.0;
+constexpr auto kPluggedInLookPeriod = std::chrono::seconds(2);
 
 int ButtonBit(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -103,7 +103,9 @@ bool SdlPlatform::SleepForEvents(double seconds) {
     if (PumpEvents()) return true;
     if (!X11EventsWaiting(x11_) && !QuitRequested()) {
       if (presented_ && SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
-        seconds = std::min(seconds, gamepads_.empty() ? kPluggedInLookPeriod : kGamepadLookPeriod);
+        seconds =
+            std::min(seconds, gamepads_.empty() ? std::chrono::duration<double>(kPluggedInLookPeriod).count()
+                                                : kGamepadLookPeriod);
       pollfd fds[2] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0}};
       const int ms = std::isinf(seconds)
                          ? -1
@@ -137,12 +139,12 @@ bool SdlPlatform::PumpEvents() {
 }
 
 void SdlPlatform::FetchEvents(bool connection_quiet) {
-  last_pump_ = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  last_pump_ = now;
   // SDL's pump costs a dozen system calls. With no controller open and
   // nothing come on the X connection it would bring nothing but a
   // controller plugged in (or a focus change SDL holds back a moment),
   // which can wait for the next full pump.
-  const double now = Clock();
   if (x11_.fd >= 0 && gamepads_.empty() && now < next_full_pump_ &&
       (connection_quiet || !X11EventsPending(x11_)))
     return;

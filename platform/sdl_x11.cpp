@@ -93,6 +93,27 @@ struct X11PictureSender::Connection {
   int depth = 0;
   XImage* image = nullptr;  // describes the surface's pixels, which stay SDL's
 
+  // Null without X11 or without the calls needed.
+  static std::unique_ptr<Connection> Open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    auto connection = std::make_unique<Connection>();
+    auto* attributes_of = XlibFunction<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
+    auto* create_gc = XlibFunction<decltype(XCreateGC)>("XCreateGC");
+    if (connection->create_image == nullptr || connection->put_image == nullptr ||
+        connection->flush == nullptr || attributes_of == nullptr || create_gc == nullptr)
+      return nullptr;
+    connection->display = info.info.x11.display;
+    connection->window = info.info.x11.window;
+    XWindowAttributes attributes{};
+    if (attributes_of(connection->display, connection->window, &attributes) == 0) return nullptr;
+    connection->visual = attributes.visual;
+    connection->depth = attributes.depth;
+    connection->gc = create_gc(connection->display, connection->window, 0, nullptr);
+    if (connection->gc == nullptr) return nullptr;
+    return connection;
+  }
   ~Connection() { ForgetImage(); }
   void ForgetImage() {
     if (image == nullptr) return;
@@ -101,15 +122,16 @@ struct X11PictureSender::Connection {
     image = nullptr;
   }
   bool Describe(SDL_Surface* surface) {
-    if (image != nullptr && image->data == static_cast<char*>(surface->pixels) && image->width == surface->w &&
-        image->height == surface->h && image->bytes_per_line == surface->pitch)
+    if (image != nullptr && image->data == static_cast<char*>(surface->pixels) &&
+        image->width == surface->w && image->height == surface->h && image->bytes_per_line == surface->pitch)
       return true;
     ForgetImage();
     image = create_image(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
                          static_cast<unsigned>(surface->h), 32, surface->pitch);
     // SDL made its framebuffer for this same visual; anything else is left to SDL.
-    if (image != nullptr && (image->bits_per_pixel != 32 || image->bytes_per_line != surface->pitch)) ForgetImage();
+    if (image != nullptr && (image->bits_per_pixel != 32 || image->bytes_per_line != surface->pitch))
+      ForgetImage();
     return image != nullptr;
   }
 };
@@ -125,26 +147,10 @@ bool X11PictureSender::Send(SDL_Window* window, SDL_Surface* surface, std::span<
     // Looked up at the first small change, after the first picture: the
     // window's visual costs a round trip.
     tried_ = true;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    auto connection = std::make_unique<Connection>();
-    auto* attributes_of = XlibFunction<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
-    auto* create_gc = XlibFunction<decltype(XCreateGC)>("XCreateGC");
-    if (connection->create_image == nullptr || connection->put_image == nullptr || connection->flush == nullptr ||
-        attributes_of == nullptr || create_gc == nullptr)
-      return false;
-    connection->display = info.info.x11.display;
-    connection->window = info.info.x11.window;
-    XWindowAttributes attributes{};
-    if (attributes_of(connection->display, connection->window, &attributes) == 0) return false;
-    connection->visual = attributes.visual;
-    connection->depth = attributes.depth;
-    connection->gc = create_gc(connection->display, connection->window, 0, nullptr);
-    if (connection->gc == nullptr) return false;
-    connection_ = std::move(connection);
+    connection_ = Connection::Open(window);
   }
-  if (connection_ == nullptr || surface->format->BytesPerPixel != 4 || !connection_->Describe(surface)) return false;
+  if (connection_ == nullptr || surface->format->BytesPerPixel != 4 || !connection_->Describe(surface))
+    return false;
   for (const SDL_Rect& rect : rects) {
     SDL_Rect shown{};
     const SDL_Rect whole{0, 0, surface->w, surface->h};
@@ -155,7 +161,8 @@ bool X11PictureSender::Send(SDL_Window* window, SDL_Surface* surface, std::span<
     for (int y = shown.y; y < shown.y + shown.h; y += band) {
       const int rows = std::min(band, shown.y + shown.h - y);
       connection_->put_image(connection_->display, connection_->window, connection_->gc, connection_->image,
-                             shown.x, y, shown.x, y, static_cast<unsigned>(shown.w), static_cast<unsigned>(rows));
+                             shown.x, y, shown.x, y, static_cast<unsigned>(shown.w),
+                             static_cast<unsigned>(rows));
     }
   }
   connection_->flush(connection_->display);

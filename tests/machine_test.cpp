@@ -140,12 +140,6 @@ TEST(MachineTest, AMenuWithNothingDueSleepsLong) {
   EXPECT_LE(platform.waits, 2) << "the menu woke with nothing to do";
 }
 
-}  // namespace
-}  // namespace kobi::testing
-
-namespace kobi::testing {
-namespace {
-
 // The window skips its look at the page when only the pointer moved: the
 // frame must say so, and only then.
 TEST(MachineTest, AFrameSaysWhetherItsPageChangedSinceTheLastPresent) {
