@@ -9,6 +9,7 @@ Frame Machine::CurrentFrame() const {
   frame.pixels = display_.PagePixels(display_.VisiblePage());
   frame.palette = display_.Palette();
   frame.page_changed = display_.VisibleVersion() != presented_version_;
+  if (frame.page_changed) frame.changed_rows = display_.ChangedRowsSince(presented_version_);
   const bool shown = MousePresent == 1 && mouse.visibility == 0 && mouse.shape != nullptr &&
                      mouse.page == display_.VisiblePage();
   if (shown) {

@@ -1,7 +1,9 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +31,18 @@ void CheckColour(int colour) {
     throw std::invalid_argument("palette colour " + std::to_string(colour) + " is outside 0..63");
 }
 
+// The eight bits of one plane's byte, the leftmost pixel first, each in a
+// byte of its own: four planes make eight attributes in a few operations.
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, 8> pixels{};
+    for (int u = 0; u < 8; ++u) pixels[u] = (bits & (0x80 >> u)) ? 1 : 0;
+    table[bits] = std::bit_cast<uint64_t>(pixels);
+  }
+  return table;
+}();
+
 }  // namespace
 
 uint32_t ColourToRgb(int colour) {
@@ -48,15 +62,34 @@ void Display::OpenDisplay() {
   for (int a = 0; a < 16; ++a) palette_[a] = static_cast<uint8_t>(kDefaultPalette[a]);
   row_ = 1;
   column_ = 1;
-  ++visible_version_;
+  Touch(visible_);
 }
 
 void Display::SetPages(int active, int visible) {
   if (active < 0 || active > 1 || visible < 0 || visible > 1)
     throw std::invalid_argument("display page must be 0 or 1");
   active_ = active;
-  if (visible_ != visible) ++visible_version_;
+  const bool flipped = visible_ != visible;
   visible_ = visible;
+  if (flipped) Touch(visible_);
+}
+
+void Display::Touch(int page, int first_row, int last_row) {
+  if (page != visible_) return;
+  ++visible_version_;
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
+  for (int y = first_row; y <= last_row; ++y) row_versions_[y] = visible_version_;
+}
+
+RowRange Display::ChangedRowsSince(uint64_t since) const {
+  RowRange rows{kScreenHeight, -1};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (row_versions_[y] <= since) continue;
+    rows.first = std::min(rows.first, y);
+    rows.last = y;
+  }
+  return rows;
 }
 
 void Display::ClearScreen() {
@@ -76,7 +109,7 @@ void Display::FillBox(int x1, int y1, int x2, int y2, int attribute) {
   int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) Active()[y * kScreenWidth + x] = static_cast<uint8_t>(attribute);
-  Touch(active_);
+  Touch(active_, top, bottom);
 }
 
 void Display::DrawBox(int x1, int y1, int x2, int y2, int attribute) {
@@ -134,7 +167,7 @@ void Display::SetPixel(int x, int y, int attribute) {
   Plot(x, y, attribute);
   last_x_ = x;
   last_y_ = y;
-  Touch(active_);
+  Touch(active_, y, y);
 }
 
 void Display::Paint(int x, int y, int fill, int border) {
@@ -227,17 +260,28 @@ void Display::PutImage(int x, int y, std::span<const uint8_t> image, PutMode mod
   for (int v = 0; v < h; ++v) {
     uint8_t* out = &page[(y + v) * kScreenWidth + x];
     const uint8_t* planes = &image[4 + v * 4 * row_bytes];
-    for (int u = 0; u < w; ++u) {
-      const int byte = u / 8, bit = 0x80 >> (u % 8);
-      uint8_t attribute = 0;
-      for (int plane = 0; plane < 4; ++plane)
-        if (planes[plane * row_bytes + byte] & bit) attribute |= static_cast<uint8_t>(1 << plane);
-      const uint8_t result = mode == PutMode::Pset ? attribute : static_cast<uint8_t>(out[u] ^ attribute);
-      changed |= out[u] != result;
-      out[u] = result;
+    for (int byte = 0; byte < row_bytes; ++byte, out += 8) {
+      uint64_t eight = 0;
+      for (int plane = 0; plane < 4; ++plane) eight |= kSpreadBits[planes[plane * row_bytes + byte]] << plane;
+      const int count = std::min(8, w - byte * 8);
+      if (count == 8 && mode == PutMode::Pset) {
+        uint64_t before = 0;
+        std::memcpy(&before, out, sizeof before);
+        changed |= before != eight;
+        std::memcpy(out, &eight, sizeof eight);
+        continue;
+      }
+      std::array<uint8_t, 8> attributes{};
+      std::memcpy(attributes.data(), &eight, sizeof eight);
+      for (int u = 0; u < count; ++u) {
+        const uint8_t result =
+            mode == PutMode::Pset ? attributes[u] : static_cast<uint8_t>(out[u] ^ attributes[u]);
+        changed |= out[u] != result;
+        out[u] = result;
+      }
     }
   }
-  if (changed) Touch(active_);
+  if (changed) Touch(active_, y, y + h - 1);
 }
 
 void Display::SetTextColour(int attribute) {
@@ -280,8 +324,9 @@ void Display::PrintText(std::string_view text, Ending ending) {
   // The play loop rewrites its time field on every pass; only a real change
   // makes the picture worth presenting again.
   bool changed = false;
+  const int first_row = row_;
   for (char ch : text) changed |= DrawChar(static_cast<uint8_t>(ch));
-  if (changed) Touch(active_);
+  if (changed) Touch(active_, (first_row - 1) * kGlyphHeight, row_ * kGlyphHeight - 1);
   switch (ending) {
     case Ending::Newline:
       NewLine();

@@ -69,15 +69,16 @@ class Display {
 
   // Bumped whenever something the player can see may have changed.
   uint64_t VisibleVersion() const { return visible_version_; }
+  // The rows of the visible page that may have changed after version
+  // `since`; none when first > last.
+  RowRange ChangedRowsSince(uint64_t since) const;
 
  private:
   uint8_t* Active() { return pages_[active_].data(); }
   void Plot(int x, int y, int attribute);
   bool DrawChar(uint8_t ch);  // true when a pixel changed
   void NewLine();
-  void Touch(int page) {
-    if (page == visible_) ++visible_version_;
-  }
+  void Touch(int page, int first_row = 0, int last_row = kScreenHeight - 1);
 
   std::array<std::array<uint8_t, kPagePixels>, 2> pages_{};
   std::array<uint8_t, 16> palette_{};
@@ -89,6 +90,9 @@ class Display {
   int last_x_ = 0;
   int last_y_ = 0;
   uint64_t visible_version_ = 1;
+  // The version at which each row of the visible page last changed: a
+  // frame need not compare the rows that did not.
+  std::array<uint64_t, kScreenHeight> row_versions_{};
 };
 
 }  // namespace kobi

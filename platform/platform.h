@@ -33,6 +33,11 @@ inline bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
 }
 
 // One picture as the player should see it.
+struct RowRange {
+  int first = 0;
+  int last = kScreenHeight - 1;
+};
+
 struct Frame {
   const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row
   std::array<uint8_t, 16> palette{};  // colour number 0..63 of each attribute
@@ -40,6 +45,8 @@ struct Frame {
   // False when only the pointer moved since the last frame presented: the
   // pixels and the palette are as they were then.
   bool page_changed = true;
+  // The rows that may differ from the last frame presented.
+  RowRange changed_rows;
 };
 
 struct MouseSample {

@@ -135,18 +135,41 @@ WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y) 
           rect.y + MiddleOfPixel(screen_y, rect.h, kScreenHeight)};
 }
 
-void CopyChangedRows(const uint8_t* now, uint8_t* kept, std::vector<ScreenRegion>& regions) {
+namespace {
+
+// Where two rows that differ first and last differ, eight pixels at a time.
+uint64_t EightAt(const uint8_t* pixels) {
+  uint64_t eight = 0;
+  std::memcpy(&eight, pixels, sizeof eight);
+  return eight;
+}
+
+int FirstDifference(const uint8_t* a, const uint8_t* b) {
+  int x = 0;
+  while (x + 8 <= kScreenWidth && EightAt(a + x) == EightAt(b + x)) x += 8;
+  while (a[x] == b[x]) ++x;
+  return x;
+}
+
+int LastDifference(const uint8_t* a, const uint8_t* b) {
+  int x = kScreenWidth;  // one past the pixels not yet looked at
+  while (x >= 8 && EightAt(a + x - 8) == EightAt(b + x - 8)) x -= 8;
+  while (a[x - 1] == b[x - 1]) --x;
+  return x - 1;
+}
+
+}  // namespace
+
+void CopyChangedRows(const uint8_t* now, uint8_t* kept, RowRange rows, std::vector<ScreenRegion>& regions) {
   bool in_run = false;
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = std::max(rows.first, 0); y <= std::min(rows.last, kScreenHeight - 1); ++y) {
     const uint8_t* row = now + y * kScreenWidth;
     uint8_t* old = kept + y * kScreenWidth;
     if (std::memcmp(row, old, kScreenWidth) == 0) {
       in_run = false;
       continue;
     }
-    int first = 0, last = kScreenWidth - 1;
-    while (row[first] == old[first]) ++first;
-    while (row[last] == old[last]) --last;
+    const int first = FirstDifference(row, old), last = LastDifference(row, old);
     std::memcpy(old + first, row + first, static_cast<size_t>(last - first + 1));
     if (in_run) {
       ScreenRegion& run = regions.back();
@@ -161,17 +184,18 @@ void CopyChangedRows(const uint8_t* now, uint8_t* kept, std::vector<ScreenRegion
 }
 
 void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, int last_row) {
-  for (int row = 0; row < 16; ++row) {
-    int y = pointer.y - pointer.hot_y + row;
-    if (y < std::max(0, first_row) || y > std::min(kScreenHeight - 1, last_row)) continue;
-    for (int col = 0; col < 16; ++col) {
-      int x = pointer.x - pointer.hot_x + col;
-      if (x < 0 || x >= kScreenWidth) continue;
-      unsigned bit = 0x8000u >> col;
-      uint8_t& pixel = page[y * kScreenWidth + x];
-      int kept = (pointer.screen_mask[row] & bit) ? 15 : 0;
-      int flipped = (pointer.pointer_mask[row] & bit) ? 15 : 0;
-      pixel = static_cast<uint8_t>((pixel & kept) ^ flipped);
+  const int top = pointer.y - pointer.hot_y, left = pointer.x - pointer.hot_x;
+  const int row_from = std::max({0, -top, first_row - top});
+  const int row_to = std::min({16, kScreenHeight - top, last_row - top + 1});
+  const int col_from = std::max(0, -left), col_to = std::min(16, kScreenWidth - left);
+  for (int row = row_from; row < row_to; ++row) {
+    uint8_t* line = page + (top + row) * kScreenWidth + left;
+    const unsigned screen = pointer.screen_mask[row], drawn = pointer.pointer_mask[row];
+    for (int col = col_from; col < col_to; ++col) {
+      const unsigned bit = 0x8000u >> col;
+      const int kept = (screen & bit) ? 15 : 0;
+      const int flipped = (drawn & bit) ? 15 : 0;
+      line[col] = static_cast<uint8_t>((line[col] & kept) ^ flipped);
     }
   }
 }
@@ -303,7 +327,13 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
     const uint32_t first = row_colours_[tap.first];
-    line[col] = tap.weight == 0 ? first : Blend(first, row_colours_[tap.first + 1u], tap.weight);
+    if (tap.weight == 0) {
+      line[col] = first;
+      continue;
+    }
+    // Inside a patch of one colour there is nothing to mix.
+    const uint32_t second = row_colours_[tap.first + 1u];
+    line[col] = first == second ? first : Blend(first, second, tap.weight);
   }
   return line.data();
 }

@@ -112,9 +112,9 @@ struct ScreenRegion {
   int last_col = kScreenWidth - 1;
 };
 
-// Copies into `kept` (a page) what differs in `now`, and appends a region
+// Copies into `kept` (a page) what differs in `now` among `rows`, and appends a region
 // for each run of changed rows, as wide as their changed columns.
-void CopyChangedRows(const uint8_t* now, uint8_t* kept, std::vector<ScreenRegion>& regions);
+void CopyChangedRows(const uint8_t* now, uint8_t* kept, RowRange rows, std::vector<ScreenRegion>& regions);
 
 // Output rows first .. first + count - 1.
 struct RowSpan {

@@ -10,8 +10,11 @@ namespace kobi::sdl {
 
 namespace {
 
-// Changed rows closer than this are sent as one region.
+// Changed rows closer than this may be sent as one region.
 constexpr int kRegionGap = 4;
+// What sending a region on its own costs beyond its pixels (a request to
+// the window, a pass of the scaler), in screen pixels: about one row's worth.
+constexpr int kRegionCost = 640;
 
 void AddRegion(std::vector<ScreenRegion>& regions, int first_row, int last_row, int first_col, int last_col) {
   first_row = std::max(first_row, 0);
@@ -28,22 +31,46 @@ void AddPointer(std::vector<ScreenRegion>& regions, const PointerPicture& pointe
   AddRegion(regions, top, top + 15, left, left + 15);
 }
 
-// Regions whose rows overlap or nearly touch become one.
+int Area(const ScreenRegion& region) {
+  return (region.last_row - region.first_row + 1) * (region.last_col - region.first_col + 1);
+}
+
+// Regions on nearly the same rows become one when the box around both costs
+// no more than sending them apart: the lines of a text do, the title's
+// pointer beside its tail does not (the box would be three times the tail).
 void MergeRegions(std::vector<ScreenRegion>& regions) {
   std::sort(regions.begin(), regions.end(),
             [](const ScreenRegion& a, const ScreenRegion& b) { return a.first_row < b.first_row; });
-  std::vector<ScreenRegion> merged;
+  size_t kept = 0;
   for (const ScreenRegion& region : regions) {
-    if (!merged.empty() && region.first_row <= merged.back().last_row + kRegionGap) {
-      ScreenRegion& last = merged.back();
-      last.last_row = std::max(last.last_row, region.last_row);
-      last.first_col = std::min(last.first_col, region.first_col);
-      last.last_col = std::max(last.last_col, region.last_col);
-    } else {
-      merged.push_back(region);
+    bool joined = false;
+    for (size_t i = kept; i-- > 0 && !joined;) {
+      ScreenRegion& earlier = regions[i];
+      if (region.first_row > earlier.last_row + kRegionGap) continue;
+      const ScreenRegion box{earlier.first_row, std::max(earlier.last_row, region.last_row),
+                             std::min(earlier.first_col, region.first_col),
+                             std::max(earlier.last_col, region.last_col)};
+      if (Area(box) > Area(earlier) + Area(region) + kRegionCost) continue;
+      earlier = box;
+      joined = true;
     }
+    if (!joined) regions[kept++] = region;
   }
-  regions = std::move(merged);
+  regions.resize(kept);
+}
+
+// Whether any of the row's pixels is drawn in `attribute`, eight at a time.
+bool RowHolds(const uint8_t* row, uint8_t attribute) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t wanted = kOnes * attribute;
+  static_assert(kScreenWidth % 8 == 0);
+  for (int x = 0; x < kScreenWidth; x += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, row + x, sizeof eight);
+    const uint64_t differ = (eight & (kOnes * 15)) ^ wanted;  // a zero byte where it is drawn
+    if (((differ - kOnes) & ~differ & (kOnes * 0x80)) != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -53,12 +80,18 @@ void SdlPlatform::AddRecoloured(std::vector<ScreenRegion>& regions,
   // A new colour for one attribute (the title's shimmer) changes only the
   // pixels drawn in it: those rows, not the whole window.
   std::array<bool, 16> recoloured{};
-  for (size_t i = 0; i < recoloured.size(); ++i) recoloured[i] = palette[i] != palette_[i];
+  std::vector<uint8_t> attributes;
+  for (size_t i = 0; i < recoloured.size(); ++i) {
+    recoloured[i] = palette[i] != palette_[i];
+    if (recoloured[i]) attributes.push_back(static_cast<uint8_t>(i));
+  }
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = page_.data() + y * kScreenWidth;
+    // Most rows hold none of them: a quick look first.
+    if (std::none_of(attributes.begin(), attributes.end(), [&](uint8_t a) { return RowHolds(row, a); }))
+      continue;
     int first = 0, last = kScreenWidth - 1;
-    while (first <= last && !recoloured[row[first] & 15]) ++first;
-    if (first > last) continue;
+    while (!recoloured[row[first] & 15]) ++first;
     while (!recoloured[row[last] & 15]) --last;
     AddRegion(regions, y, y, first, last);
   }
@@ -92,7 +125,7 @@ void SdlPlatform::Present(const Frame& frame) {
   std::vector<ScreenRegion> regions;
   // The title moves its pointer every frame and its picture ten times a
   // second: most frames need no look at the page at all.
-  if (frame.page_changed) CopyChangedRows(frame.pixels, page_.data(), regions);
+  if (frame.page_changed) CopyChangedRows(frame.pixels, page_.data(), frame.changed_rows, regions);
   // A pointer that is not drawn (the desktop's is outside the window)
   // changes nothing in the window when it moves.
   if (!SamePointer(frame.pointer, pointer_) && PointerVisible()) {
@@ -130,19 +163,18 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
   // covered comes back at once.
   std::array<uint8_t, 16 * 16> covered{};
   const int left = pointer_.x - pointer_.hot_x, top = pointer_.y - pointer_.hot_y;
-  auto each_pixel = [&](auto&& visit) {
-    for (int row = 0; row < 16; ++row)
-      for (int col = 0; col < 16; ++col) {
-        const int x = left + col, y = top + row;
-        if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
-          visit(covered[static_cast<size_t>(row * 16 + col)],
-                page_[static_cast<size_t>(y * kScreenWidth + x)]);
-      }
+  const int col_from = std::max(0, -left), col_to = std::min(16, kScreenWidth - left);
+  const int row_from = std::max(0, -top), row_to = col_from < col_to ? std::min(16, kScreenHeight - top) : 0;
+  auto each_row = [&](auto&& copy) {
+    for (int row = row_from; row < row_to; ++row)
+      copy(&covered[static_cast<size_t>(row * 16 + col_from)],
+           &page_[static_cast<size_t>((top + row) * kScreenWidth + left + col_from)],
+           static_cast<size_t>(col_to - col_from));
   };
-  each_pixel([](uint8_t& kept, uint8_t page) { kept = page; });
+  each_row([](uint8_t* kept, const uint8_t* page, size_t n) { std::memcpy(kept, page, n); });
   DrawPointer(pointer_, page_.data());
   DrawPicture(page_.data(), palette_, regions);
-  each_pixel([](uint8_t kept, uint8_t& page) { page = kept; });
+  each_row([](const uint8_t* kept, uint8_t* page, size_t n) { std::memcpy(page, kept, n); });
 }
 
 bool SdlPlatform::PointerVisible() const {

@@ -147,7 +147,7 @@ class WebPage final : public WebPlatform {
     // the last.
     int first_row = kScreenHeight, last_row = -1;
     changed_.clear();
-    if (frame.page_changed) sdl::CopyChangedRows(frame.pixels, page_.data(), changed_);
+    if (frame.page_changed) sdl::CopyChangedRows(frame.pixels, page_.data(), frame.changed_rows, changed_);
     for (const sdl::ScreenRegion& region : changed_) {
       first_row = std::min(first_row, region.first_row);
       last_row = std::max(last_row, region.last_row);

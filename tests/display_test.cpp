@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -232,6 +234,80 @@ TEST(DisplayText, RewritingTheSameTextIsNotAChange) {
   d.Locate(1, 53);
   d.PrintNumber(13, Ending::Newline);
   EXPECT_GT(d.VisibleVersion(), version);
+}
+
+// The rows a drawing step reports as changed are the ones the window must
+// look at again: they must hold every pixel it changed, and no more than
+// the rows it drew on.
+TEST(DisplayChangedRows, CoverWhatChangedAndNoMore) {
+  std::vector<uint8_t> image(ImageBytes(20, 15));
+  {
+    Display source;
+    source.FillBox(0, 0, 19, 14, 6);
+    source.CaptureImage(0, 0, 19, 14, image);
+  }
+  struct Case {
+    std::string what;
+    std::function<void(Display&)> draw;
+    RowRange expected;  // first > last: nothing
+  };
+  const std::vector<Case> cases = {
+      {"a box", [](Display& d) { d.FillBox(30, 40, 50, 60, 3); }, {40, 60}},
+      {"a pixel", [](Display& d) { d.SetPixel(5, 349, 2); }, {349, 349}},
+      {"an image", [&](Display& d) { d.PutImage(600, 100, image, PutMode::Pset); }, {100, 114}},
+      {"text on row 3",
+       [](Display& d) {
+         d.Locate(3, 10);
+         d.PrintText("KOBI", Ending::None);
+       },
+       {28, 41}},
+      {"text that runs on to the next row",
+       [](Display& d) {
+         d.Locate(24, 1);
+         d.PrintText(std::string(82, 'K'), Ending::None);
+       },
+       {322, 349}},
+      {"the same image again",
+       [&](Display& d) {
+         d.PutImage(600, 100, image, PutMode::Pset);
+         const uint64_t version = d.VisibleVersion();
+         d.PutImage(600, 100, image, PutMode::Pset);
+         EXPECT_EQ(d.VisibleVersion(), version);
+       },
+       {100, 114}},
+      {"a colour", [](Display& d) { d.SetPaletteEntry(3, 40); }, {kScreenHeight, -1}},
+      {"the hidden page",
+       [](Display& d) {
+         d.SetPages(1, 0);
+         d.FillBox(0, 0, 639, 349, 4);
+       },
+       {kScreenHeight, -1}},
+      {"the other page shown",
+       [](Display& d) {
+         d.SetPages(1, 0);
+         d.FillBox(0, 200, 9, 210, 4);
+         d.SetPages(1, 1);
+       },
+       {0, kScreenHeight - 1}},
+  };
+  for (const Case& c : cases) {
+    Display d;
+    d.FillBox(0, 0, 639, 349, 1);  // so that attribute 0 changes pixels too
+    const std::vector<uint8_t> before(d.PagePixels(d.VisiblePage()),
+                                      d.PagePixels(d.VisiblePage()) + kPagePixels);
+    const uint64_t version = d.VisibleVersion();
+    c.draw(d);
+    const RowRange rows = d.ChangedRowsSince(version);
+    EXPECT_EQ(rows.first, c.expected.first) << c.what;
+    EXPECT_EQ(rows.last, c.expected.last) << c.what;
+    const uint8_t* after = d.PagePixels(d.VisiblePage());
+    for (int y = 0; y < kScreenHeight; ++y) {
+      if (std::equal(after + y * kScreenWidth, after + (y + 1) * kScreenWidth,
+                     before.begin() + y * kScreenWidth))
+        continue;
+      EXPECT_TRUE(y >= rows.first && y <= rows.last) << c.what << ": row " << y << " changed";
+    }
+  }
 }
 
 }  // namespace
