@@ -36,9 +36,11 @@ void CheckColour(int colour) {
 constexpr std::array<uint64_t, 256> kSpreadBits = [] {
   std::array<uint64_t, 256> table{};
   for (int bits = 0; bits < 256; ++bits) {
-    std::array<uint8_t, 8> pixels{};
-    for (int u = 0; u < 8; ++u) pixels[u] = (bits & (0x80 >> u)) ? 1 : 0;
-    table[bits] = std::bit_cast<uint64_t>(pixels);
+    for (int u = 0; u < 8; ++u) {
+      // Pixel u is the u-th byte in memory, whichever way round the machine keeps them.
+      const int shift = 8 * (std::endian::native == std::endian::little ? u : 7 - u);
+      if (bits & (0x80 >> u)) table[bits] |= uint64_t{1} << shift;
+    }
   }
   return table;
 }();
