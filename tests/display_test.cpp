@@ -240,11 +240,12 @@ TEST(DisplayText, RewritingTheSameTextIsNotAChange) {
 // look at again: they must hold every pixel it changed, and no more than
 // the rows it drew on.
 TEST(DisplayChangedRows, CoverWhatChangedAndNoMore) {
-  std::vector<uint8_t> image(ImageBytes(20, 15));
+  // Whole bytes of pixels only: every pixel goes in eight at a time.
+  std::vector<uint8_t> image(ImageBytes(16, 15));
   {
     Display source;
-    source.FillBox(0, 0, 19, 14, 6);
-    source.CaptureImage(0, 0, 19, 14, image);
+    source.FillBox(0, 0, 15, 14, 6);
+    source.CaptureImage(0, 0, 15, 14, image);
   }
   struct Case {
     std::string what;

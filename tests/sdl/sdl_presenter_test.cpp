@@ -63,6 +63,7 @@ TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
   after.SetPaletteEntry(3, 40);          // the box recoloured
   Display recoloured = after;
   recoloured.SetPaletteEntry(15, 36);  // the pointer's white alone, where the page has none
+  recoloured.SetPaletteEntry(7, 9);    // drawn only in the first columns
 
   std::vector<uint32_t> step_by_step;
   {
