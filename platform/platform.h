@@ -32,12 +32,13 @@ inline bool SamePointer(const PointerPicture& a, const PointerPicture& b) {
                       a.screen_mask == b.screen_mask && a.pointer_mask == b.pointer_mask);
 }
 
-// One picture as the player should see it.
+// Screen rows first .. last; none when first > last.
 struct RowRange {
   int first = 0;
   int last = kScreenHeight - 1;
 };
 
+// One picture as the player should see it.
 struct Frame {
   const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row
   std::array<uint8_t, 16> palette{};  // colour number 0..63 of each attribute

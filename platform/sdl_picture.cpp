@@ -137,13 +137,13 @@ WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y) 
 
 namespace {
 
-// Where two rows that differ first and last differ, eight pixels at a time.
 uint64_t EightAt(const uint8_t* pixels) {
   uint64_t eight = 0;
   std::memcpy(&eight, pixels, sizeof eight);
   return eight;
 }
 
+// Where two rows that differ first and last differ, eight pixels at a time.
 int FirstDifference(const uint8_t* a, const uint8_t* b) {
   int x = 0;
   while (x + 8 <= kScreenWidth && EightAt(a + x) == EightAt(b + x)) x += 8;
@@ -189,13 +189,14 @@ void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, in
   const int row_to = std::min({16, kScreenHeight - top, last_row - top + 1});
   const int col_from = std::max(0, -left), col_to = std::min(16, kScreenWidth - left);
   for (int row = row_from; row < row_to; ++row) {
-    uint8_t* line = page + (top + row) * kScreenWidth + left;
+    uint8_t* line = page + (top + row) * kScreenWidth;
     const unsigned screen = pointer.screen_mask[row], drawn = pointer.pointer_mask[row];
     for (int col = col_from; col < col_to; ++col) {
       const unsigned bit = 0x8000u >> col;
       const int kept = (screen & bit) ? 15 : 0;
       const int flipped = (drawn & bit) ? 15 : 0;
-      line[col] = static_cast<uint8_t>((line[col] & kept) ^ flipped);
+      uint8_t& pixel = line[left + col];
+      pixel = static_cast<uint8_t>((pixel & kept) ^ flipped);
     }
   }
 }
