@@ -37,7 +37,7 @@ int Area(const ScreenRegion& region) {
 
 // Regions on nearly the same rows become one when the box around both costs
 // no more than sending them apart: the lines of a text do, the title's
-// pointer beside its tail does not (the box would be three times the tail).
+// pointer beside its tail does not (the box would be four times the tail's change).
 void MergeRegions(std::vector<ScreenRegion>& regions) {
   std::sort(regions.begin(), regions.end(),
             [](const ScreenRegion& a, const ScreenRegion& b) { return a.first_row < b.first_row; });
