@@ -9,7 +9,6 @@ Frame Machine::CurrentFrame() const {
   frame.pixels = display_.PagePixels(display_.VisiblePage());
   frame.palette = display_.Palette();
   frame.page_changed = display_.VisibleVersion() != presented_version_;
-  if (frame.page_changed) frame.changed_rows = display_.ChangedRowsSince(presented_version_);
   const bool shown = MousePresent == 1 && mouse.visibility == 0 && mouse.shape != nullptr &&
                      mouse.page == display_.VisiblePage();
   if (shown) {
@@ -35,6 +34,8 @@ bool Machine::Changed(const Frame& frame) const {
 void Machine::PresentIfChanged() {
   Frame frame = CurrentFrame();
   if (!Changed(frame)) return;
+  // Only a frame on its way to the window needs its changed rows.
+  if (frame.page_changed) frame.changed_rows = display_.ChangedRowsSince(presented_version_);
   // Frames are counted from the start of a present: showing one takes a
   // moment, which must not slow the frames down.
   last_present_ = platform_.Clock();

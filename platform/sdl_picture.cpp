@@ -183,19 +183,29 @@ void CopyChangedRows(const uint8_t* now, uint8_t* kept, RowRange rows, std::vect
   }
 }
 
+PointerSquare PointerOnScreen(const PointerPicture& pointer) {
+  PointerSquare square{};
+  square.top = pointer.y - pointer.hot_y;
+  square.left = pointer.x - pointer.hot_x;
+  square.col_from = std::max(0, -square.left);
+  square.col_to = std::min(16, kScreenWidth - square.left);
+  square.row_from = std::max(0, -square.top);
+  square.row_to = square.col_from < square.col_to ? std::min(16, kScreenHeight - square.top) : 0;
+  return square;
+}
+
 void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, int last_row) {
-  const int top = pointer.y - pointer.hot_y, left = pointer.x - pointer.hot_x;
-  const int row_from = std::max({0, -top, first_row - top});
-  const int row_to = std::min({16, kScreenHeight - top, last_row - top + 1});
-  const int col_from = std::max(0, -left), col_to = std::min(16, kScreenWidth - left);
+  const PointerSquare square = PointerOnScreen(pointer);
+  const int row_from = std::max(square.row_from, first_row - square.top);
+  const int row_to = std::min(square.row_to, last_row - square.top + 1);
   for (int row = row_from; row < row_to; ++row) {
-    uint8_t* line = page + (top + row) * kScreenWidth;
+    uint8_t* line = page + (square.top + row) * kScreenWidth;
     const unsigned screen = pointer.screen_mask[row], drawn = pointer.pointer_mask[row];
-    for (int col = col_from; col < col_to; ++col) {
+    for (int col = square.col_from; col < square.col_to; ++col) {
       const unsigned bit = 0x8000u >> col;
       const int kept = (screen & bit) ? 15 : 0;
       const int flipped = (drawn & bit) ? 15 : 0;
-      uint8_t& pixel = line[left + col];
+      uint8_t& pixel = line[square.left + col];
       pixel = static_cast<uint8_t>((pixel & kept) ^ flipped);
     }
   }

@@ -92,6 +92,15 @@ MouseSample WindowToScreen(const PictureRect& rect, double window_x, double wind
 // gives the pixel back.
 WindowPoint ScreenToWindow(const PictureRect& rect, int screen_x, int screen_y);
 
+// The part of the pointer's 16 x 16 square that lies on the screen: its rows
+// row_from .. row_to - 1 and columns col_from .. col_to - 1 (none when it
+// lies off the screen), the square's top left at screen (left, top).
+struct PointerSquare {
+  int top, left;
+  int row_from, row_to, col_from, col_to;
+};
+PointerSquare PointerOnScreen(const PointerPicture& pointer);
+
 // Draws the pointer into a page of 640 x 350 attributes by the AND/XOR rule
 // of its two masks, on the screen rows first_row..last_row only.
 void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row = 0,

@@ -162,14 +162,12 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
   // second page for it would cost as much memory as the page), and what it
   // covered comes back at once.
   std::array<uint8_t, 16 * 16> covered{};
-  const int left = pointer_.x - pointer_.hot_x, top = pointer_.y - pointer_.hot_y;
-  const int col_from = std::max(0, -left), col_to = std::min(16, kScreenWidth - left);
-  const int row_from = std::max(0, -top), row_to = col_from < col_to ? std::min(16, kScreenHeight - top) : 0;
+  const PointerSquare square = PointerOnScreen(pointer_);
   auto each_row = [&](auto&& copy) {
-    for (int row = row_from; row < row_to; ++row)
-      copy(&covered[static_cast<size_t>(row * 16 + col_from)],
-           &page_[static_cast<size_t>((top + row) * kScreenWidth + left + col_from)],
-           static_cast<size_t>(col_to - col_from));
+    for (int row = square.row_from; row < square.row_to; ++row)
+      copy(&covered[static_cast<size_t>(row * 16 + square.col_from)],
+           &page_[static_cast<size_t>((square.top + row) * kScreenWidth + square.left + square.col_from)],
+           static_cast<size_t>(square.col_to - square.col_from));
   };
   each_row([](uint8_t* kept, const uint8_t* page, size_t n) { std::memcpy(kept, page, n); });
   DrawPointer(pointer_, page_.data());
