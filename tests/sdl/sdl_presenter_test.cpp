@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -86,6 +87,32 @@ TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
   size_t differing = 0;
   for (size_t i = 0; i < at_once.size(); ++i) differing += step_by_step[i] != at_once[i];
   EXPECT_EQ(differing, 0u);
+}
+
+// A pointer wholly off the screen (the platform takes the frame as it comes)
+// draws nothing and covers nothing.
+TEST(SdlPresenterTest, APointerOffTheScreenLeavesThePictureAsItIs) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  Display display;
+  display.OpenDisplay();
+  display.FillBox(600, 300, 639, 349, 6);
+  PointerPicture hidden = PointerAt(0, 0);
+  hidden.shown = false;
+  std::vector<uint32_t> without;
+  {
+    auto platform = CreateSdlPlatform();
+    ASSERT_NE(platform, nullptr);
+    platform->Present(FrameOf(display, hidden));
+    without = WindowPixels();
+  }
+  for (const auto& [x, y] : {std::pair{660, 320}, std::pair{-40, 320}, std::pair{620, 380}}) {
+    auto platform = CreateSdlPlatform();
+    ASSERT_NE(platform, nullptr);
+    platform->Present(FrameOf(display, PointerAt(620, 320)));
+    platform->Present(FrameOf(display, PointerAt(x, y)));
+    EXPECT_EQ(WindowPixels(), without) << "pointer at " << x << ", " << y;
+  }
 }
 
 }  // namespace
