@@ -7,7 +7,7 @@
 
 #include "display/display.h"
 #include "display/sprites.h"
-#include "platform/sdl_platform.h"
+#include "platform/scaler.h"
 
 namespace kobi {
 namespace {
@@ -65,7 +65,7 @@ void PageToWindow(benchmark::State& state, int first_row, int last_row) {
   std::array<uint32_t, 16> colours{};
   for (int a = 0; a < 16; ++a) colours[a] = ColourToRgb(kDefaultPalette[a]);
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-  sdl::Scaler scaler({scaling});
+  Scaler scaler({scaling});
   scaler.Scale(s.display.PagePixels(1), colours, 0, out.data(), width, height, width);
   for (auto _ : state) {
     scaler.Scale(s.display.PagePixels(1), colours, 0, out.data(), width, height, width, first_row, last_row);

@@ -6,7 +6,7 @@
 #include "devices/mouse.h"
 #include "display/sprites.h"
 #include "game/game.h"
-#include "platform/headless_platform.h"
+#include "headless/headless_platform.h"
 
 namespace kobi {
 namespace {

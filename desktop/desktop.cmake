@@ -7,18 +7,18 @@ if(KOBI_SDL)
   # The application id is the window class the game gives its window. The
   # desktop file, the icon and the metainfo are named after it, so that a
   # desktop matches the running window to its entry and shows its icon.
-  set(KOBI_WINDOW_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl_window.cpp)
+  set(KOBI_WINDOW_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sdl/sdl_window.cpp)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KOBI_WINDOW_SOURCE})
   file(READ ${KOBI_WINDOW_SOURCE} KOBI_WINDOW_SOURCE_TEXT)
   foreach(system X11 WAYLAND)
     if(NOT KOBI_WINDOW_SOURCE_TEXT MATCHES "setenv\\(\"SDL_VIDEO_${system}_WMCLASS\", \"([^\"]+)\"")
-      message(FATAL_ERROR "platform/sdl_window.cpp no longer sets SDL_VIDEO_${system}_WMCLASS, "
+      message(FATAL_ERROR "sdl/sdl_window.cpp no longer sets SDL_VIDEO_${system}_WMCLASS, "
                           "which names the desktop files")
     endif()
     set(KOBI_WINDOW_CLASS_${system} ${CMAKE_MATCH_1})
   endforeach()
   if(NOT KOBI_WINDOW_CLASS_X11 STREQUAL KOBI_WINDOW_CLASS_WAYLAND)
-    message(FATAL_ERROR "platform/sdl_window.cpp gives the window two classes, "
+    message(FATAL_ERROR "sdl/sdl_window.cpp gives the window two classes, "
                         "${KOBI_WINDOW_CLASS_X11} on X11 and ${KOBI_WINDOW_CLASS_WAYLAND} on Wayland")
   endif()
   set(KOBI_APP_ID ${KOBI_WINDOW_CLASS_X11})
@@ -33,7 +33,7 @@ if(KOBI_SDL)
   # The icon, from the title picture as the game draws it.
   set(KOBI_ICON_SIZES 16 24 32 48 64 128 256)
   add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/platform/cat_icon.cpp)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/sdl/cat_icon.cpp)
   target_link_libraries(kobi_make_icons PRIVATE kobi_core PNG::PNG)
   set(KOBI_ICONS "")
   foreach(size IN LISTS KOBI_ICON_SIZES)

@@ -1,3 +1,4 @@
+// The keyboard as the game reads it: one key at a time from the pending keys.
 #include "devices/keyboard.h"
 
 namespace kobi {

@@ -1,3 +1,4 @@
+// The machine as the game sees it: the clock, the pages shown, the waits.
 #include "devices/machine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The mouse as the game reads it: its pointer, buttons and position.
 #include "devices/mouse.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The speaker: the game's tunes and effects as queued tones.
 #include "devices/sound.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 640 x 350 screen: pages, palette, drawing, images and text.
 #include "display/display.h"
 
 #include <algorithm>
@@ -46,14 +47,6 @@ constexpr std::array<uint64_t, 256> kSpreadBits = [] {
 }();
 
 }  // namespace
-
-uint32_t ColourToRgb(int colour) {
-  auto channel = [colour](int two_thirds_bit, int one_third_bit) -> uint32_t {
-    int level = 2 * ((colour >> two_thirds_bit) & 1) + ((colour >> one_third_bit) & 1);
-    return static_cast<uint32_t>(level * 0x55);
-  };
-  return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
-}
 
 Display::Display() { OpenDisplay(); }
 

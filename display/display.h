@@ -19,10 +19,6 @@ using PaletteColours = std::array<int16_t, 16>;
 // The palette loaded by OpenDisplay.
 inline constexpr PaletteColours kDefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// 24-bit RGB of a colour number: bits 0..2 blue, green, red at 2/3, bits
-// 3..5 blue, green, red at 1/3.
-uint32_t ColourToRgb(int colour);
-
 // Bytes an image of w x h pixels takes in the capture layout.
 inline constexpr int ImageBytes(int w, int h) { return 4 + h * 4 * ((w + 7) / 8); }
 

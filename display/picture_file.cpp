@@ -1,3 +1,4 @@
+// The title's picture files: read, checked and put on the screen.
 #include "display/picture_file.h"
 
 #include <algorithm>
@@ -6,7 +7,7 @@
 #include <system_error>
 
 #include "display/display.h"
-#include "settings/regular_file.h"
+#include "files/regular_file.h"
 
 namespace kobi {
 

@@ -1,3 +1,4 @@
+// The board's 16 small images, drawn and captured at every start.
 #include "display/sprites.h"
 
 #include <utility>

@@ -6,25 +6,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "settings/difficulty.h"
+
 namespace kobi {
 
-inline constexpr int kMaxBoardWidth = 35;
-inline constexpr int kMaxBoardHeight = 20;
 inline constexpr int kMaxCells = kMaxBoardWidth * kMaxBoardHeight;
 
 inline constexpr int16_t CatCode = 10;
 
 enum CellStateValue : int16_t { Covered = 1, Flag = 2, Query = 3, Open = 5 };
-
-struct Difficulty {
-  int16_t width = 0;
-  int16_t height = 0;
-  int16_t cats = 0;
-};
-
-// Rows 1 to 3 of the difficulty table; row 4 is the custom game of the settings.
-inline constexpr std::array<Difficulty, 3> kFixedDifficulties = {Difficulty{8, 8, 10}, Difficulty{16, 16, 40},
-                                                                 Difficulty{32, 16, 99}};
 
 struct PixelPoint {
   int x = 0;

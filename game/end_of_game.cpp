@@ -1,3 +1,4 @@
+// What follows a won or lost game: the tune, the board shown, the best time.
 #include <array>
 #include <string>
 

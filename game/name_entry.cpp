@@ -1,3 +1,4 @@
+// The name typed for a best time.
 #include "game/name_entry.h"
 
 #include "devices/keyboard.h"

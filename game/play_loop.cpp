@@ -1,3 +1,4 @@
+// One game: the cursor, the clicks and the clock until won or lost.
 #include <cmath>
 
 #include "devices/keyboard.h"

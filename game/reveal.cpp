@@ -1,3 +1,4 @@
+// Uncovering: one button, or a flood over the empty cells.
 #include <algorithm>
 #include <array>
 

@@ -1,3 +1,4 @@
+// A new game: the board set up behind the WORKING notice, then played.
 #include <algorithm>
 #include <cmath>
 

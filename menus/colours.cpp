@@ -1,3 +1,4 @@
+// The colours screen: each role's colour chosen with the arrows.
 #include <array>
 #include <utility>
 

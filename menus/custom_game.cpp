@@ -1,3 +1,4 @@
+// The custom game screen: width, height and cats chosen with the arrows.
 #include <algorithm>
 #include <array>
 

@@ -1,3 +1,4 @@
+// The low scores screen, and the reset of the scores.
 #include <array>
 
 #include "devices/keyboard.h"

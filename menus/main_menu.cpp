@@ -1,3 +1,4 @@
+// The main menu: its items, the cursor and the choice.
 #include <array>
 
 #include "devices/keyboard.h"

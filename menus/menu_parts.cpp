@@ -1,3 +1,4 @@
+// The pieces the menu screens share: the cursor frame and the help lines.
 #include "menus/menu_parts.h"
 
 namespace kobi {

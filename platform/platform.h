@@ -1,6 +1,8 @@
 // The machine the game runs on: clock, keyboard buffer, mouse, window and
-// speaker. The game reaches the outside world only through this interface;
-// the SDL window and the scripted headless player both implement it.
+// speaker. The game reaches the outside world only through this interface.
+// Three backends implement it: the desktop window on SDL2 (sdl/), the web
+// page on Emscripten (web/) and the scripted headless player (headless/);
+// what they share lies beside this file.
 #pragma once
 
 #include <array>
@@ -37,6 +39,16 @@ struct RowRange {
   int first = 0;
   int last = kScreenHeight - 1;
 };
+
+// 24-bit RGB of one of the monitor's 64 colours: bits 0..2 blue, green, red
+// at 2/3, bits 3..5 blue, green, red at 1/3.
+constexpr uint32_t ColourToRgb(int colour) {
+  auto channel = [colour](int two_thirds_bit, int one_third_bit) -> uint32_t {
+    const int level = 2 * ((colour >> two_thirds_bit) & 1) + ((colour >> one_third_bit) & 1);
+    return static_cast<uint32_t>(level * 0x55);
+  };
+  return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
+}
 
 // One picture as the player should see it.
 struct Frame {

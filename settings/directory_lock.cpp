@@ -1,3 +1,4 @@
+// One copy of the game per data directory: an advisory lock.
 #include "settings/directory_lock.h"
 
 #include <fcntl.h>
@@ -6,7 +7,7 @@
 
 #include <cerrno>
 
-#include "settings/regular_file.h"
+#include "files/regular_file.h"
 
 namespace kobi {
 

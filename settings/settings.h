@@ -9,7 +9,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "game/board.h"
+#include "settings/difficulty.h"
 
 namespace kobi {
 

@@ -1,3 +1,4 @@
+// Reading and writing "kobi4.dat", damaged values made sane.
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "settings/regular_file.h"
+#include "files/regular_file.h"
 
 namespace kobi {
 
@@ -278,14 +279,6 @@ std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs
   const fs::path directory = target.parent_path();
   SyncDirectory(directory.empty() ? fs::path(".") : directory);
   return std::nullopt;
-}
-
-int SaveAndExit(Session& session) {
-  if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
-    session.machine.platform().ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace kobi

@@ -1,11 +1,10 @@
-// Reading and writing "kobi4.dat", and the game's one way out.
+// Reading and writing "kobi4.dat".
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "game/session.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -18,9 +17,5 @@ std::optional<std::string> LoadSettings(SettingsRecord& settings, const std::fil
 // Writes the file safely: a temporary file beside it, flushed, then renamed
 // over it. Returns the reason when saving failed; the old file is intact then.
 std::optional<std::string> SaveSettings(const SettingsRecord& settings, const std::filesystem::path& file);
-
-// Saves the settings and gives the program's exit status: 0, or 1 after
-// telling the player that the save failed.
-int SaveAndExit(Session& session);
 
 }  // namespace kobi

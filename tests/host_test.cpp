@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "main/program.h"
+#include "program/program.h"
 #include "settings/directory_lock.h"
 #include "settings/settings_file.h"
 #include "tests/support/game_directory.h"

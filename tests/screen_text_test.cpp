@@ -1,3 +1,4 @@
+// Reading the screen's text back from its pixels, as the tests do.
 #include "tests/support/screen_text.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main/program.h"
-#include "platform/headless_platform.h"
+#include "program/program.h"
+#include "headless/headless_platform.h"
 #include "tests/support/game_directory.h"
 
 namespace kobi {

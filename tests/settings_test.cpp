@@ -1,3 +1,4 @@
+// "kobi4.dat" read, made sane and written back safely.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,8 +20,9 @@
 #include "devices/machine.h"
 #include "display/display.h"
 #include "game/session.h"
-#include "platform/headless_platform.h"
+#include "headless/headless_platform.h"
 #include "settings/settings_file.h"
+#include "program/program.h"
 
 // Files in a directory whose name holds "fsync-fails" cannot be flushed to
 // disk, as on a failing disk or a lost network share; every flush is

@@ -1,3 +1,4 @@
+// The game's tunes and effects as the tones the speaker is given.
 #include "devices/sound.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/headless_platform.h"
+#include "headless/headless_platform.h"
 
 namespace kobi {
 namespace {

@@ -1,4 +1,5 @@
-#include "display/title.h"
+// The title screen: the pictures, the animation and its ending.
+#include "menus/title.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include "devices/machine.h"
 #include "display/display.h"
 #include "display/picture_file.h"
-#include "platform/headless_platform.h"
+#include "headless/headless_platform.h"
 #include "tests/support/screen_text.h"
 
 namespace kobi {

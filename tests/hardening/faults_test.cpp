@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "main/program.h"
-#include "platform/headless_platform.h"
+#include "program/program.h"
+#include "headless/headless_platform.h"
 #include "settings/settings_file.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/hardening/save_loop_records.h"

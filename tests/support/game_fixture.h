@@ -14,7 +14,7 @@
 #include "display/sprites.h"
 #include "game/game.h"
 #include "game/session.h"
-#include "platform/headless_platform.h"
+#include "headless/headless_platform.h"
 #include "tests/support/screen_text.h"
 
 namespace kobi::testing {

@@ -1,3 +1,4 @@
+// The text on the screen, read back from its pixels by the font.
 #include "tests/support/screen_text.h"
 
 #include <stdexcept>

@@ -1,0 +1,79 @@
+// Small files read whole, refusing what is not a plain file of sane size.
+#include "files/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kobi {
+
+namespace {
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::filesystem::path ShownPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path shown = std::filesystem::absolute(path, ec);
+  if (ec) shown = path;
+  shown = shown.lexically_normal();
+  if (!shown.has_filename() && shown.has_relative_path()) shown = shown.parent_path();
+  return shown;
+}
+
+std::string SizeText(size_t bytes) {
+  return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KB" : std::to_string(bytes) + " bytes";
+}
+
+FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, std::string& bytes) {
+  bytes.clear();
+  // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return {FileReadStatus::NotFound, ""};
+    return {FileReadStatus::Refused, ErrnoText(error)};
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return {FileReadStatus::Refused, ErrnoText(errno)};
+  if (S_ISDIR(info.st_mode)) return {FileReadStatus::Refused, "it is a directory"};
+  if (!S_ISREG(info.st_mode)) return {FileReadStatus::Refused, "it is not a regular file"};
+  auto too_large = [&] {
+    return FileRead{FileReadStatus::Refused,
+                    "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
+  };
+  if (static_cast<unsigned long long>(info.st_size) > most_bytes) return too_large();
+
+  // A regular file never blocks; the flag only mattered for the opening.
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {FileReadStatus::Refused, ErrnoText(errno)};
+    if (got == 0) break;
+    // The file may be growing while it is read.
+    if (bytes.size() + static_cast<size_t>(got) > most_bytes) return too_large();
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return {};
+}
+
+}  // namespace kobi

@@ -1,0 +1,31 @@
+// What a screenshot holds and what it is called, on the desktop and in a
+// browser alike.
+#include <cstdio>
+
+#include "platform/screenshot_picture.h"
+#include "platform/platform.h"
+
+namespace kobi {
+
+std::string ScreenshotName(const std::tm& local_time, int attempt) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local_time);
+  std::string name = std::string("kobi-") + stamp;
+  if (attempt >= 2) name += "-" + std::to_string(attempt);
+  return name + ".png";
+}
+
+ScreenshotPicture ScreenshotPictureOf(const uint8_t* page, const std::array<uint8_t, 16>& palette) {
+  ScreenshotPicture picture;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const uint32_t rgb = ColourToRgb(palette[i]);
+    picture.colour_map[3 * i] = static_cast<uint8_t>(rgb >> 16);
+    picture.colour_map[3 * i + 1] = static_cast<uint8_t>(rgb >> 8);
+    picture.colour_map[3 * i + 2] = static_cast<uint8_t>(rgb);
+  }
+  picture.indices.assign(page, page + kPagePixels);
+  for (uint8_t& index : picture.indices) index &= 15;
+  return picture;
+}
+
+}  // namespace kobi

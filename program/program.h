@@ -1,0 +1,50 @@
+// One run of the game, from the title screen to the exit, on any platform:
+// the flow that every front end's entry calls.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "game/session.h"
+#include "platform/platform.h"
+
+namespace kobi {
+
+// The exit status when the display went away (the settings were saved
+// first if they had been read).
+inline constexpr int kExitDisplayLost = 3;
+
+// What a front end changes in the run; the defaults are the desktop's.
+struct RunHooks {
+  // Where the title's pictures are; empty: the data directory.
+  std::filesystem::path pictures;
+  // Whether only one copy of the game may use the data directory at a time.
+  bool lock_directory = true;
+  // Runs when the title has ended, before the settings file is read.
+  std::function<void()> after_title;
+  // Runs once the settings are read and the menus begin, and again with
+  // nullptr when they have ended, before the last save.
+  std::function<void(Session*)> playing;
+};
+
+// Runs the game with its files in `dir` and gives the exit status: 0, 1
+// when something failed (the player was told what), kExitDisplayLost.
+int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks& hooks = {});
+
+// The start-up before the first menu: the title screen, the settings file
+// and the sprite set. Gives the exit status when the game ends there.
+std::optional<int> StartUp(Session& session, const RunHooks& hooks = {});
+
+// The part of StartUp after the title screen: the settings file and the
+// sprite set.
+std::optional<int> StartUpAfterTitle(Session& session);
+
+// Runs one screen and gives the one that comes next.
+Next RunScreen(Session& session, Next screen);
+
+// Saves the settings and gives the program's exit status: 0, or 1 after
+// telling the player that the save failed.
+int SaveAndExit(Session& session);
+
+}  // namespace kobi

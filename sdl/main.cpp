@@ -1,0 +1,57 @@
+// KOBI: find the cats hidden under the buttons.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sdl/options.h"
+#include "program/program.h"
+#include "sdl/window_file.h"
+#include "sdl/sdl_platform.h"
+
+int main(int argc, char** argv) {
+  // Before anything is written: a closed or broken stderr must not hurt.
+  kobi::PrepareProcess();
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const kobi::CommandLine line = kobi::ParseCommandLine(args);
+  switch (line.action) {
+    case kobi::CommandLine::Action::Help:
+      std::fputs(kobi::UsageText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kobi::CommandLine::Action::Version:
+      std::fputs(kobi::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kobi::CommandLine::Action::Error:
+      std::fprintf(stderr, "kobi: %s\n%s", line.error.c_str(), kobi::UsageText().c_str());
+      return kobi::kExitUsage;
+    case kobi::CommandLine::Action::Run:
+      break;
+  }
+  if (line.data_dir) {
+    std::error_code error;
+    std::filesystem::current_path(*line.data_dir, error);
+    if (error) {
+      std::fprintf(stderr, "kobi: cannot enter the data directory %s: %s\n", line.data_dir->c_str(),
+                   error.message().c_str());
+      return 1;
+    }
+  }
+
+  const std::filesystem::path window_file =
+      kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  kobi::RememberedWindow remembered;
+  if (!window_file.empty()) remembered = kobi::ReadWindowFile(window_file);
+  if (remembered.note) std::fprintf(stderr, "KOBI: %s\n", remembered.note->c_str());
+
+  auto platform = kobi::CreateSdlPlatform({kobi::SettingsForRun(line, remembered.settings), line.mute});
+  if (!platform) return 1;
+  const int status = kobi::RunGame(*platform, ".");
+  if (!window_file.empty()) {
+    const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
+    if (auto failure = kobi::WriteWindowFile(window_file, kept))
+      std::fprintf(stderr, "KOBI: the window's size was not remembered: %s\n", failure->c_str());
+  }
+  return status;
+}

@@ -1,0 +1,242 @@
+// The command line of the game and of its launcher, in GNU style.
+#include "sdl/options.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#ifndef KOBI_VERSION
+#define KOBI_VERSION "unknown"
+#endif
+
+namespace kobi {
+
+namespace {
+
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir };
+
+struct OptionName {
+  std::string_view name;
+  Option option;
+  bool takes_value;
+};
+
+constexpr std::array<OptionName, 9> kOptions = {{
+    {"help", Option::Help, false},
+    {"version", Option::Version, false},
+    {"fullscreen", Option::Fullscreen, false},
+    {"window", Option::Window, false},
+    {"size", Option::Size, true},
+    {"scale", Option::Scale, true},
+    {"aspect", Option::Aspect, true},
+    {"mute", Option::Mute, false},
+    {"data-dir", Option::DataDir, true},
+}};
+
+CommandLine Failure(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::Error;
+  line.error = std::move(error);
+  return line;
+}
+
+// The option a long name stands for: itself, or the only one it begins.
+const OptionName* FindOption(std::string_view name, std::string& error) {
+  std::vector<const OptionName*> matches;
+  for (const OptionName& option : kOptions) {
+    if (option.name == name) return &option;
+    if (option.name.substr(0, name.size()) == name) matches.push_back(&option);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) {
+    error = "unrecognized option '--" + std::string(name) + "'";
+  } else {
+    error = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    for (const OptionName* option : matches) error += " '--" + std::string(option->name) + "'";
+  }
+  return nullptr;
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+  int value = 0;
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string_view ScalingName(Scaling scaling) {
+  switch (scaling) {
+    case Scaling::Nearest:
+      return "nearest";
+    case Scaling::Integer:
+      return "integer";
+    case Scaling::Sharp:
+      break;
+  }
+  return "sharp";
+}
+
+std::string_view AspectName(Aspect aspect) { return aspect == Aspect::Square ? "square" : "4:3"; }
+
+std::optional<Scaling> ParseScaling(std::string_view word) {
+  for (Scaling scaling : {Scaling::Sharp, Scaling::Nearest, Scaling::Integer}) {
+    if (word == ScalingName(scaling)) return scaling;
+  }
+  return std::nullopt;
+}
+
+std::optional<Aspect> ParseAspect(std::string_view word) {
+  for (Aspect aspect : {Aspect::FourToThree, Aspect::Square}) {
+    if (word == AspectName(aspect)) return aspect;
+  }
+  return std::nullopt;
+}
+
+bool ParseWindowSize(std::string_view text, int& width, int& height) {
+  const size_t cross = text.find('x');
+  if (cross == std::string_view::npos) return false;
+  auto w = WholeNumber(text.substr(0, cross));
+  auto h = WholeNumber(text.substr(cross + 1));
+  if (!w || !h || *w < kMinimumWindowWidth || *h < kMinimumWindowHeight || *w > kLargestWindowSide ||
+      *h > kLargestWindowSide)
+    return false;
+  width = *w;
+  height = *h;
+  return true;
+}
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+  CommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      if (i + 1 < args.size()) return Failure("unexpected argument '" + args[i + 1] + "'");
+      break;
+    }
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+      if (arg.size() >= 2 && arg[0] == '-') return Failure("unrecognized option '" + arg + "'");
+      return Failure("unexpected argument '" + arg + "'");
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name =
+        std::string_view(arg).substr(2, equals == std::string::npos ? arg.npos : equals - 2);
+    std::string error;
+    const OptionName* option = FindOption(name, error);
+    if (option == nullptr) return Failure(error);
+    const std::string spelled = "--" + std::string(option->name);
+    std::string value;
+    if (option->takes_value) {
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return Failure("option '" + spelled + "' requires an argument");
+      }
+    } else if (equals != std::string::npos) {
+      return Failure("option '" + spelled + "' doesn't allow an argument");
+    }
+
+    switch (option->option) {
+      case Option::Help:
+        line.action = CommandLine::Action::Help;
+        return line;
+      case Option::Version:
+        line.action = CommandLine::Action::Version;
+        return line;
+      case Option::Fullscreen:
+      case Option::Window:
+        line.fullscreen = option->option == Option::Fullscreen;
+        break;
+      case Option::Size: {
+        int w = 0, h = 0;
+        if (!ParseWindowSize(value, w, h))
+          return Failure("invalid size '" + value + "' for " + spelled + ": give WIDTHxHEIGHT, at least " +
+                         std::to_string(kMinimumWindowWidth) + "x" + std::to_string(kMinimumWindowHeight) +
+                         ", at most " + std::to_string(kLargestWindowSide) + " each way");
+        line.width = w;
+        line.height = h;
+        break;
+      }
+      case Option::Scale:
+        line.scaling = ParseScaling(value);
+        if (!line.scaling)
+          return Failure("invalid argument '" + value + "' for " + spelled +
+                         ": give sharp, nearest or integer");
+        break;
+      case Option::Aspect:
+        line.aspect = ParseAspect(value);
+        if (!line.aspect)
+          return Failure("invalid argument '" + value + "' for " + spelled + ": give 4:3 or square");
+        break;
+      case Option::Mute:
+        line.mute = true;
+        break;
+      case Option::DataDir:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a directory");
+        line.data_dir = value;
+        break;
+    }
+  }
+  return line;
+}
+
+WindowSettings SettingsForRun(const CommandLine& line, const WindowSettings& remembered) {
+  WindowSettings run = remembered;
+  if (line.fullscreen) run.fullscreen = *line.fullscreen;
+  if (line.width && line.height) {
+    run.width = *line.width;
+    run.height = *line.height;
+  }
+  if (line.scaling) run.picture.scaling = *line.scaling;
+  if (line.aspect) run.picture.aspect = *line.aspect;
+  return run;
+}
+
+WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings& remembered,
+                                  const WindowSettings& at_end) {
+  WindowSettings kept = at_end;
+  if (line.fullscreen) kept.fullscreen = remembered.fullscreen;
+  if (line.width && line.height) {
+    kept.width = remembered.width;
+    kept.height = remembered.height;
+  }
+  if (line.scaling) kept.picture.scaling = remembered.picture.scaling;
+  if (line.aspect) kept.picture.aspect = remembered.picture.aspect;
+  return kept;
+}
+
+std::string UsageText() {
+  return "Usage: kobi [OPTION]...\n"
+         "Find the cats hidden under a field of buttons.\n"
+         "\n"
+         "  --fullscreen          start fullscreen (Alt+Enter switches)\n"
+         "  --window              start in a window\n"
+         "  --size WIDTHxHEIGHT   the window's size, such as 1280x960\n"
+         "  --scale MODE          how the picture is enlarged: sharp (the default: whole\n"
+         "                        factors, then smoothed to the exact size), nearest,\n"
+         "                        or integer (whole factors only, black borders)\n"
+         "  --aspect SHAPE        4:3 (the default, as on the game's monitor) or square\n"
+         "                        (one screen pixel as wide as it is tall)\n"
+         "  --mute                no sound this run (the sound switch is kept)\n"
+         "  --data-dir DIR        keep the scores, settings and screenshots in DIR\n"
+         "                        (the launcher prepares it; the default is\n"
+         "                        $XDG_DATA_HOME/kobi or ~/.local/share/kobi)\n"
+         "  --help                show this help and end\n"
+         "  --version             show the version and end\n"
+         "\n"
+         "An option holds for this run only. Without one, the window opens as it was\n"
+         "when the game last ended, as remembered in $XDG_CONFIG_HOME/kobi/window.conf\n"
+         "(~/.config/kobi/window.conf).\n"
+         "\n"
+         "Exit status: 0 when the game ended normally, 1 when something failed (the\n"
+         "message says what), 2 for a command line that cannot be used, 3 when the\n"
+         "display was lost.\n";
+}
+
+std::string VersionText() { return "kobi " KOBI_VERSION "\n"; }
+
+}  // namespace kobi

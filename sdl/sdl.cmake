@@ -1,0 +1,36 @@
+# The desktop game on SDL2: the backend (every sdl/*.cpp but the entry) as
+# one library, the game `kobi` from it and sdl/main.cpp, the launcher, and
+# the backend's own tests on SDL's dummy drivers.
+find_package(SDL2 REQUIRED)
+find_package(PNG REQUIRED)
+file(GLOB KOBI_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(REMOVE_ITEM KOBI_SDL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+add_library(kobi_sdl STATIC ${KOBI_SDL_SOURCES})
+target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform SDL2::SDL2 PNG::PNG)
+target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
+
+add_executable(kobi ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(kobi PRIVATE kobi_sdl)
+if(KOBI_STATIC_CXX_RUNTIME)
+  target_link_options(kobi PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+add_dependencies(kobi kobi_pictures)
+include(GNUInstallDirs)
+install(TARGETS kobi RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kobi)
+install(FILES ${KOBI_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/${KOBI_DATA_SUBDIR})
+configure_file(${CMAKE_SOURCE_DIR}/tools/kobi-launcher.in ${CMAKE_BINARY_DIR}/kobi-launcher @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/kobi-launcher DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kobi)
+
+if(KOBI_TESTS)
+  file(GLOB KOBI_SDL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*.cpp)
+  add_executable(kobi_sdl_tests ${KOBI_SDL_TEST_SOURCES})
+  target_link_libraries(kobi_sdl_tests PRIVATE kobi_sdl GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(kobi_sdl_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  add_test(NAME kobi_command_line
+    COMMAND ${CMAKE_COMMAND} -DKOBI=$<TARGET_FILE:kobi> -DMANUAL=${CMAKE_SOURCE_DIR}/desktop/kobi.6
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
+  add_test(NAME kobi_launcher_options
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/launcher-check
+            -P ${CMAKE_SOURCE_DIR}/tests/launcher.cmake)
+endif()

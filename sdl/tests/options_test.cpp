@@ -1,0 +1,243 @@
+// The command line and the remembered window, table by table.
+#include "sdl/options.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sdl/window_file.h"
+
+namespace kobi {
+namespace {
+
+namespace fs = std::filesystem;
+using Action = CommandLine::Action;
+
+// A command line as a shell would split it, and what it gives: the settings
+// of the run (over the defaults) or the start of the error message.
+struct LineCase {
+  std::vector<std::string> args;
+  Action action;
+  WindowSettings run;
+  bool mute = false;
+  std::string error = "";
+};
+
+WindowSettings With(int w, int h, bool fullscreen, Scaling scaling = Scaling::Sharp,
+                    Aspect aspect = Aspect::FourToThree) {
+  return {w, h, fullscreen, {scaling, aspect}};
+}
+
+TEST(CommandLineTest, GoodAndBadCommandLines) {
+  const WindowSettings defaults;
+  const LineCase cases[] = {
+      {{}, Action::Run, defaults},
+      {{"--fullscreen"}, Action::Run, With(0, 0, true)},
+      {{"--fullscreen", "--window"}, Action::Run, With(0, 0, false)},  // the last one holds
+      {{"--size", "1024x768"}, Action::Run, With(1024, 768, false)},
+      {{"--size=800x600", "--scale=integer", "--aspect", "square"},
+       Action::Run,
+       With(800, 600, false, Scaling::Integer, Aspect::Square)},
+      {{"--scale", "nearest"}, Action::Run, With(0, 0, false, Scaling::Nearest)},
+      {{"--aspect=4:3", "--scale=sharp"}, Action::Run, defaults},
+      {{"--full", "--asp", "square"}, Action::Run, With(0, 0, true, Scaling::Sharp, Aspect::Square)},
+      {{"--mute"}, Action::Run, defaults, true},
+      {{"--mute", "--"}, Action::Run, defaults, true},
+      {{"--help"}, Action::Help, defaults},
+      {{"--version", "--bogus"}, Action::Version, defaults},  // as GNU programs: ends at --version
+      {{"--he"}, Action::Help, defaults},
+      {{"--bogus"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
+      {{"--bogus", "--help"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
+      {{"-f"}, Action::Error, defaults, false, "unrecognized option '-f'"},
+      {{"game.dat"}, Action::Error, defaults, false, "unexpected argument 'game.dat'"},
+      {{"--", "x"}, Action::Error, defaults, false, "unexpected argument 'x'"},
+      {{"--s", "sharp"},
+       Action::Error,
+       defaults,
+       false,
+       "option '--s' is ambiguous; possibilities: '--size' '--scale'"},
+      {{"--size"}, Action::Error, defaults, false, "option '--size' requires an argument"},
+      {{"--mute=yes"}, Action::Error, defaults, false, "option '--mute' doesn't allow an argument"},
+      {{"--scale", "blurry"}, Action::Error, defaults, false, "invalid argument 'blurry' for --scale"},
+      {{"--scale", "Sharp"}, Action::Error, defaults, false, "invalid argument 'Sharp' for --scale"},
+      {{"--aspect", "16:9"}, Action::Error, defaults, false, "invalid argument '16:9' for --aspect"},
+      {{"--size", "1280"}, Action::Error, defaults, false, "invalid size '1280' for --size"},
+      {{"--size", "1280x"}, Action::Error, defaults, false, "invalid size '1280x' for --size"},
+      {{"--size", "x960"}, Action::Error, defaults, false, "invalid size 'x960'"},
+      {{"--size", "+1280x960"}, Action::Error, defaults, false, "invalid size '+1280x960'"},
+      {{"--size", "1280X960"}, Action::Error, defaults, false, "invalid size '1280X960'"},
+      {{"--size", "100x100"}, Action::Error, defaults, false, "invalid size '100x100'"},
+      {{"--size", "319x240"}, Action::Error, defaults, false, "invalid size"},
+      {{"--size", "320x239"}, Action::Error, defaults, false, "invalid size"},
+      {{"--size", "16385x960"}, Action::Error, defaults, false, "invalid size"},
+      {{"--size", "99999999999x960"}, Action::Error, defaults, false, "invalid size"},
+      {{"--data-dir="}, Action::Error, defaults, false, "option '--data-dir' needs a directory"},
+  };
+  for (const LineCase& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("kobi" + shown);
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::Error) {
+      EXPECT_EQ(line.error.rfind(c.error, 0), 0u) << line.error;
+      continue;
+    }
+    EXPECT_EQ(SettingsForRun(line, defaults), c.run);
+    EXPECT_EQ(line.mute, c.mute);
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--size", "320x240"}).width, 320);
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--size", "16384x16384"}).height, 16384);
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--data-dir", "/tmp/k"}).data_dir, "/tmp/k");
+}
+
+TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
+  const WindowSettings remembered = With(1000, 750, true, Scaling::Nearest, Aspect::Square);
+  const WindowSettings at_end = With(1100, 800, false, Scaling::Integer, Aspect::FourToThree);
+
+  const CommandLine none = ParseCommandLine(std::vector<std::string>{});
+  EXPECT_EQ(SettingsForRun(none, remembered), remembered);
+  EXPECT_EQ(SettingsToRemember(none, remembered, at_end), at_end);
+
+  const CommandLine all = ParseCommandLine(
+      std::vector<std::string>{"--window", "--size", "640x480", "--scale", "integer", "--aspect", "4:3"});
+  EXPECT_EQ(SettingsForRun(all, remembered), With(640, 480, false, Scaling::Integer, Aspect::FourToThree));
+  EXPECT_EQ(SettingsToRemember(all, remembered, at_end), remembered);
+
+  // The window resized by hand is remembered; the fullscreen option is not.
+  const CommandLine fullscreen = ParseCommandLine(std::vector<std::string>{"--fullscreen"});
+  EXPECT_EQ(SettingsToRemember(fullscreen, With(0, 0, false), With(900, 700, true)), With(900, 700, false));
+}
+
+TEST(CommandLineTest, HelpNamesEveryOption) {
+  const std::string usage = UsageText();
+  for (const char* option :
+       {"--help", "--version", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
+        "--mute", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(VersionText().rfind("kobi ", 0), 0u);
+}
+
+// --- The remembered window ---
+
+class WindowFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kobi-window-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    file_ = dir_ / "config" / "kobi" / kWindowFileName;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& text) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_, std::ios::binary) << text;
+  }
+
+  fs::path dir_;
+  fs::path file_;
+};
+
+TEST_F(WindowFileTest, WrittenSettingsReadBackAndNothingIsLeftBeside) {
+  for (const WindowSettings& settings :
+       {With(1280, 960, false), With(333, 4444, true, Scaling::Integer, Aspect::Square),
+        With(0, 0, false, Scaling::Nearest)}) {
+    ASSERT_EQ(WriteWindowFile(file_, settings), std::nullopt);
+    const RememberedWindow read = ReadWindowFile(file_);
+    EXPECT_EQ(read.settings, settings);
+    EXPECT_EQ(read.note, std::nullopt);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()), 1);
+  }
+  std::ifstream in(file_);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "# KOBI's window, as it was when the game last ended\n"
+            "fullscreen = no\nscale = nearest\naspect = 4:3\n");
+}
+
+TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
+  struct Case {
+    std::string text;
+    WindowSettings settings;
+    std::string note;  // what the note says after the file's name; empty: no note
+  };
+  const Case cases[] = {
+      {"size=1000x700\nfullscreen=yes\nscale=integer\naspect=square\n",
+       With(1000, 700, true, Scaling::Integer, Aspect::Square), ""},
+      {"# comment\n\n  size =  1000x700  \r\n", With(1000, 700, false), ""},
+      {"size=1000x700\nscale=blurry\n", With(1000, 700, false),
+       "line 2: scale 'blurry' is not sharp, nearest or integer; the defaults are used instead"},
+      {"size=10x10\nfullscreen=1\naspect=wide\nhue=3\n", With(0, 0, false),
+       "line 1: size '10x10' is not WIDTHxHEIGHT (and 3 more); the defaults are used instead"},
+      {"fullscreen\n", With(0, 0, false), "line 1: 'fullscreen' is not key = value"},
+      {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(c.text);
+    const RememberedWindow read = ReadWindowFile(file_);
+    EXPECT_EQ(read.settings, c.settings);
+    if (c.note.empty()) {
+      EXPECT_EQ(read.note, std::nullopt);
+    } else {
+      ASSERT_TRUE(read.note.has_value());
+      EXPECT_EQ(read.note->rfind(file_.string() + ": " + c.note, 0), 0u) << *read.note;
+      EXPECT_EQ(read.note->find('\n'), std::string::npos);
+    }
+  }
+
+  fs::remove(file_);
+  RememberedWindow missing = ReadWindowFile(file_);
+  EXPECT_EQ(missing.settings, WindowSettings{});
+  ASSERT_TRUE(missing.note.has_value());
+  EXPECT_NE(missing.note->find("not found"), std::string::npos);
+
+  Write(std::string(100000, '#'));  // not ours
+  RememberedWindow huge = ReadWindowFile(file_);
+  EXPECT_EQ(huge.settings, WindowSettings{});
+  EXPECT_TRUE(huge.note.has_value());
+  fs::remove(file_);
+  fs::create_directories(file_);  // a directory where the file should be
+  EXPECT_TRUE(ReadWindowFile(file_).note.has_value());
+  EXPECT_NE(WriteWindowFile(file_, WindowSettings{}), std::nullopt);
+}
+
+TEST_F(WindowFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
+  // A file where the configuration directory should be: even root cannot write there.
+  Write("");
+  const fs::path blocked = file_ / "kobi" / kWindowFileName;
+  const auto refused = WriteWindowFile(blocked, With(640, 480, true));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->rfind("cannot create " + blocked.parent_path().string() + ": ", 0), 0u) << *refused;
+  EXPECT_EQ(fs::file_size(file_), 0u);
+
+  ASSERT_EQ(WriteWindowFile(file_, With(1000, 700, false)), std::nullopt);
+  ASSERT_EQ(::chmod(file_.parent_path().c_str(), 0500), 0);
+  if (::access(file_.parent_path().c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+  const auto failure = WriteWindowFile(file_, With(640, 480, true));
+  ::chmod(file_.parent_path().c_str(), 0700);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find(file_.parent_path().string()), std::string::npos);
+  EXPECT_EQ(ReadWindowFile(file_).settings, With(1000, 700, false));
+}
+
+TEST(WindowFilePathTest, FollowsTheXdgRules) {
+  EXPECT_EQ(WindowFilePath("/x/conf", "/home/p"), fs::path("/x/conf/kobi/window.conf"));
+  EXPECT_EQ(WindowFilePath(nullptr, "/home/p"), fs::path("/home/p/.config/kobi/window.conf"));
+  EXPECT_EQ(WindowFilePath("", "/home/p"), fs::path("/home/p/.config/kobi/window.conf"));
+  EXPECT_EQ(WindowFilePath("relative", "/home/p"), fs::path("/home/p/.config/kobi/window.conf"));
+  EXPECT_EQ(WindowFilePath(nullptr, nullptr), fs::path());
+  EXPECT_EQ(WindowFilePath(nullptr, ""), fs::path());
+}
+
+}  // namespace
+}  // namespace kobi
