@@ -95,9 +95,13 @@ int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks
   // signal abandons whatever runs and leaves as Esc does.
   if (hooks.playing) hooks.playing(&session);
   try {
-    for (Next next = Next::Menu; next != Next::Exit;) next = RunScreen(session, next);
+    for (Next next = Next::Menu; next != Next::Exit;) {
+      for (const auto& observer : hooks.screen_observers) observer(session, next);
+      next = RunScreen(session, next);
+    }
   } catch (const QuitRequest&) {
   }
+  for (const auto& observer : hooks.screen_observers) observer(session, Next::Exit);
   if (hooks.playing) hooks.playing(nullptr);
   // Saving is done before any message about it, which would show in the window.
   platform.OnDisplayLost([] { return 1; });

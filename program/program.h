@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "game/session.h"
 #include "platform/platform.h"
@@ -26,6 +27,10 @@ struct RunHooks {
   // Runs once the settings are read and the menus begin, and again with
   // nullptr when they have ended, before the last save.
   std::function<void(Session*)> playing;
+  // Observers of the run, each told before every screen of the menus begins
+  // (and with Next::Exit when they have ended): replays and speech follow
+  // the game through these, without the game knowing.
+  std::vector<std::function<void(Session&, Next)>> screen_observers;
 };
 
 // Runs the game with its files in `dir` and gives the exit status: 0, 1
