@@ -10,7 +10,7 @@ mergeInto(LibraryManager.library, {
     frame: null,          // the rows waiting for the next animation frame
     audio: null,
     soundEnds: 0,         // on the audio clock
-    storageBusy: false,
+    ended: false,         // the game has ended; the page offers to play again
 
     // Draws the rows changed since the last picture; then, on the next
     // animation frame, what has come since, or nothing and no more frames.
@@ -74,16 +74,6 @@ mergeInto(LibraryManager.library, {
 
     buttonBit: function (button) { return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0; },
 
-    saveStorage: function () {
-      var page = KobiPage;
-      if (page.storageBusy) return;
-      page.storageBusy = true;
-      FS.syncfs(false, function (error) {
-        page.storageBusy = false;
-        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + page.describe(error));
-      });
-    },
-
     crc32: function (bytes) {
       var page = KobiPage;
       if (!page.crcTable) {
@@ -137,7 +127,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  kobi_web_open__deps: ['$KobiPage'],
+  kobi_web_open__deps: ['$KobiPage', '$KobiStorage'],
   kobi_web_open: function (platform, key, code, size) {
     var page = KobiPage;
     page.platform = platform;
@@ -170,13 +160,21 @@ mergeInto(LibraryManager.library, {
     page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
     window.addEventListener('resize', page.fit);
+    // The game saves into memory, then the storage takes what changed.
     var hidden = function () {
-      if (!page.platform) return;
-      page.call('kobi_web_page_hidden', [page.platform]);
-      page.saveStorage();
+      if (!page.ended) page.call('kobi_web_page_hidden', [page.platform]);
+      KobiStorage.saveFromPage();
+    };
+    // Another tab takes over: the game leaves as by the desktop's close button, saving.
+    KobiStorage.onTakeOver = function () {
+      if (page.ended) return;
+      KobiStorage.takenOver = true;
+      page.call('kobi_web_request_quit', [page.platform]);
     };
     document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
     window.addEventListener('pagehide', hidden);
+    var note = document.getElementById('kobi-note');
+    if (note) note.addEventListener('click', function () { note.hidden = true; });
     page.fit();
     document.body.dataset.kobi = 'playing';
   },
@@ -272,9 +270,15 @@ mergeInto(LibraryManager.library, {
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   },
 
-  kobi_web_ended__deps: ['$KobiPage'],
+  kobi_web_ended__deps: ['$KobiPage', '$KobiStorage'],
   kobi_web_ended: function (status) {
-    KobiPage.platform = 0;
+    KobiPage.ended = true;
+    var text = document.getElementById('kobi-ended-text');
+    var again = document.getElementById('kobi-play-again');
+    if (text && again) {
+      text.textContent = KobiStorage.takenOver ? 'KOBI is now open in another tab.' : 'KOBI has ended.';
+      again.textContent = KobiStorage.takenOver ? 'Play here' : 'Play again';
+    }
     document.body.classList.add('kobi-ended');
     document.body.dataset.kobi = 'ended';
     var ended = document.getElementById('kobi-ended');
@@ -282,22 +286,28 @@ mergeInto(LibraryManager.library, {
     window.kobiExitStatus = status;
   },
 
-  // Puts one file into the browser's storage at once: a page being closed
-  // has no time for a whole synchronisation, which reads before it writes.
-  kobi_web_store_file: function (path) {
-    var file = UTF8ToString(path);
-    var mount = FS.lookupPath(file).node.mount.mountpoint;
-    var db = IDBFS.dbs[mount];
-    if (!db) return;
-    try {
-      var stat = FS.stat(file);
-      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      transaction.objectStore(IDBFS.DB_STORE_NAME).put(
-          {'timestamp': stat.mtime, 'mode': stat.mode, 'contents': FS.readFile(file)}, file);
-      if (transaction.commit) transaction.commit();
-    } catch (error) {
-      console.error('KOBI: the settings could not be stored in the browser: ' + error);
-    }
+  // Sleeps until the player asks to play again, and shows the game again.
+  kobi_web_wait_to_play_again__deps: ['$KobiPage'],
+  kobi_web_wait_to_play_again: function () {
+    var page = KobiPage;
+    return Asyncify.handleSleep(function (wakeUp) {
+      var button = document.getElementById('kobi-play-again');
+      if (!button) return;  // an older page: reload to play again
+      button.onclick = function () {
+        button.onclick = null;
+        page.ended = false;
+        delete window.kobiExitStatus;
+        document.getElementById('kobi-ended').hidden = true;
+        document.getElementById('kobi-message').hidden = true;
+        document.getElementById('kobi-message').textContent = '';
+        document.body.classList.remove('kobi-ended');
+        document.body.dataset.kobi = 'playing';
+        page.canvas.focus();
+        page.fitted = false;
+        page.fit();
+        wakeUp(0);
+      };
+    });
   },
 
   // Flushing a file is a no-op here: the files live in memory, and the
@@ -305,62 +315,4 @@ mergeInto(LibraryManager.library, {
   // hidden). Emscripten's own fsync would synchronise the storage and sleep,
   // which the save made from the page's hide handler cannot do.
   fd_sync: function (fd) { return 0; },
-
-  // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
-  kobi_web_copy_missing_files: function (from, to) {
-    var source = UTF8ToString(from), target = UTF8ToString(to);
-    FS.readdir(source).forEach(function (name) {
-      if (name === '.' || name === '..' || FS.analyzePath(target + '/' + name).exists) return;
-      FS.writeFile(target + '/' + name, FS.readFile(source + '/' + name));
-    });
-  },
-
-  // Mounts the browser's storage at `path` and starts loading it.
-  kobi_web_start_loading_storage__deps: ['$KobiPage'],
-  kobi_web_start_loading_storage: function (path) {
-    var page = KobiPage;
-    var directory = UTF8ToString(path);
-    try { FS.mkdir(directory); } catch (error) {}
-    FS.mount(IDBFS, {}, directory);
-    page.storageLoaded = false;
-    page.whenStorageLoaded = null;
-    FS.syncfs(true, function (error) {
-      if (error) console.error('KOBI: the browser\'s storage could not be read: ' + page.describe(error));
-      if (page.storageLoaded) return;  // IDBFS may report a failure more than once
-      page.storageLoaded = true;
-      document.body.dataset.kobiStorage = 'loaded';
-      if (page.whenStorageLoaded) page.whenStorageLoaded();
-    });
-  },
-
-  // Sleeps until the storage has loaded (not at all when it has). Always
-  // through handleSleep: the game's return from a sleep comes back here too.
-  kobi_web_wait_for_storage__deps: ['$KobiPage'],
-  kobi_web_wait_for_storage: function () {
-    var page = KobiPage;
-    return Asyncify.handleSleep(function (wakeUp) {
-      if (page.storageLoaded) {
-        wakeUp(0);
-        return;
-      }
-      page.whenStorageLoaded = function () {
-        page.whenStorageLoaded = null;
-        wakeUp(0);
-      };
-    });
-  },
-
-  // Writes everything back into the browser's storage; gives 1 after a failure.
-  kobi_web_store_storage__deps: ['$KobiPage'],
-  kobi_web_store_storage: function () {
-    return Asyncify.handleSleep(function (wakeUp) {
-      var done = false;
-      FS.syncfs(false, function (error) {
-        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + KobiPage.describe(error));
-        if (done) return;  // IDBFS may report a failure more than once; the game wakes once
-        done = true;
-        wakeUp(error ? 1 : 0);
-      });
-    });
-  },
 });

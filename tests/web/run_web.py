@@ -115,6 +115,12 @@ CANVAS_PIXELS = """() => {
   return btoa(text);
 }"""
 
+# Opens the page's database (creating it as the page does when it is new).
+STORAGE_OPEN = """() => { const open = () => new Promise((resolve, reject) => {
+  const request = indexedDB.open('/kobi', 21);
+  request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+  request.onsuccess = () => resolve(request.result); request.onerror = () => reject(String(request.error)); });"""
+
 FRAMES_SHOWN = "() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))"
 
 
@@ -197,9 +203,35 @@ class WebGame:
         """Writes kobi4.dat into the browser's storage, as a reload will find it."""
         path = self.scratch / "kobi4.dat"
         write_settings(path, lines)
-        self.evaluate("() => new Promise((resolve, reject) => { FS.writeFile(%r, new Uint8Array(%s));"
-                      " FS.syncfs(false, e => e ? reject(String(e)) : resolve(true)); })"
-                      % (SETTINGS_PATH, json.dumps(list(path.read_bytes()))))
+        self.put_entry(SETTINGS_PATH, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(%s)}"
+                       % json.dumps(list(path.read_bytes())))
+
+    def put_entry(self, key, value):
+        """Puts an entry into the page's database as any script of the page could."""
+        self.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                      " const t = db.transaction(['FILE_DATA'], 'readwrite');"
+                      " t.objectStore('FILE_DATA').put(%s, %s);"
+                      " t.oncomplete = () => { db.close(); resolve(true); }; t.onabort = () => reject(String(t.error)); }, reject)); }"
+                      % (value, json.dumps(key)))
+
+    def stored_entries(self):
+        """Every entry of the page's database: its key and, for a file, its bytes."""
+        return self.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                             " const t = db.transaction(['FILE_DATA'], 'readonly'); const out = {};"
+                             " const c = t.objectStore('FILE_DATA').openCursor();"
+                             " c.onsuccess = () => { const at = c.result; if (!at) return;"
+                             "   out[at.key] = at.value && at.value.contents instanceof Uint8Array ?"
+                             "     Array.from(at.value.contents) : String(at.value && at.value.timestamp); at.continue(); };"
+                             " t.oncomplete = () => { db.close(); resolve(out); }; }, reject)); }")
+
+    def stored_settings(self):
+        """kobi4.dat's lines as the browser's storage holds them, or None."""
+        data = self.stored_entries().get(SETTINGS_PATH)
+        if not isinstance(data, list):
+            return None
+        path = self.scratch / "stored-kobi4.dat"
+        path.write_bytes(bytes(data))
+        return settings_lines(path)
 
     def reload(self, storage_loaded=True):
         """Reloads the page; waits until the game runs, and its storage has loaded unless told."""
@@ -299,9 +331,10 @@ class WebGame:
         self.status = self.exit_status()
         shown = self.evaluate("() => [!document.getElementById('kobi-ended').hidden,"
                               " getComputedStyle(document.getElementById('kobi-screen')).display,"
-                              " document.getElementById('kobi-ended').textContent]")
-        if shown != [True, "none", "KOBI has ended — reload to play again"]:
-            fail("after the end the page should show only 'KOBI has ended — reload to play again': %r" % (shown,))
+                              " document.getElementById('kobi-ended-text').textContent,"
+                              " document.getElementById('kobi-play-again').textContent]")
+        if shown != [True, "none", "KOBI has ended.", "Play again"]:
+            fail("after the end the page should show only 'KOBI has ended.' and 'Play again': %r" % (shown,))
         return self.status
 
     def stderr_text(self):
