@@ -2,6 +2,7 @@
 // key and pointer events, the sleeps, Web Audio, downloads and the browser's
 // storage. Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
+  $KobiPage__deps: ['$KobiStorage'],
   $KobiPage: {
     platform: 0,
     canvas: null,
@@ -11,6 +12,7 @@ mergeInto(LibraryManager.library, {
     audio: null,
     soundEnds: 0,         // on the audio clock
     ended: false,         // the game has ended; the page offers to play again
+    stopped: false,       // another tab took over: the game sleeps for good
 
     // Draws the rows changed since the last picture; then, on the next
     // animation frame, what has come since, or nothing and no more frames.
@@ -64,6 +66,22 @@ mergeInto(LibraryManager.library, {
         page.gain.connect(page.audio.destination);
       }
       if (page.audio.state === 'suspended') page.audio.resume();
+    },
+
+    // The game's picture gives way to the end's panel.
+    showEnded: function (status) {
+      KobiPage.ended = true;
+      var text = document.getElementById('kobi-ended-text');
+      var again = document.getElementById('kobi-play-again');
+      if (text && again) {
+        text.textContent = KobiStorage.takenOver ? 'KOBI is now open in another tab.' : 'KOBI has ended.';
+        again.textContent = KobiStorage.takenOver ? 'Play here' : 'Play again';
+      }
+      document.body.classList.add('kobi-ended');
+      document.body.dataset.kobi = 'ended';
+      var ended = document.getElementById('kobi-ended');
+      if (ended) ended.hidden = false;
+      window.kobiExitStatus = status;
     },
 
     pointerAt: function (event) {
@@ -165,14 +183,23 @@ mergeInto(LibraryManager.library, {
       if (!page.ended) page.call('kobi_web_page_hidden', [page.platform]);
       KobiStorage.saveFromPage();
     };
-    // Another tab takes over: the game leaves as by the desktop's close button, saving.
+    // Another tab takes over: the game's settings are saved, and this tab's
+    // game sleeps for good (its next play is a reload), so that it can
+    // write nothing more.
     KobiStorage.onTakeOver = function () {
       if (page.ended) return;
-      KobiStorage.takenOver = true;
-      page.call('kobi_web_request_quit', [page.platform]);
+      page.stopped = true;
+      if (page.audio) page.audio.suspend();
+      page.call('kobi_web_page_hidden', [page.platform]);
+      KobiStorage.save(function (error) {
+        if (error) KobiStorage.showMessage('KOBI: Your scores and settings could not be saved: ' + KobiStorage.describe(error));
+        KobiStorage.takenOver = true;
+        if (KobiStorage.release) KobiStorage.release();
+        page.showEnded(error ? 1 : 0);
+        var again = document.getElementById('kobi-play-again');
+        if (again) again.onclick = function () { location.reload(); };
+      });
     };
-    document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
-    window.addEventListener('pagehide', hidden);
     var note = document.getElementById('kobi-note');
     if (note) note.addEventListener('click', function () { note.hidden = true; });
     page.fit();
@@ -185,7 +212,7 @@ mergeInto(LibraryManager.library, {
       var timer = 0;
       var done = false;
       var finish = function () {
-        if (done) return;
+        if (done || KobiPage.stopped) return;
         done = true;
         clearTimeout(timer);
         KobiPage.wake = null;
@@ -270,21 +297,8 @@ mergeInto(LibraryManager.library, {
     else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
   },
 
-  kobi_web_ended__deps: ['$KobiPage', '$KobiStorage'],
-  kobi_web_ended: function (status) {
-    KobiPage.ended = true;
-    var text = document.getElementById('kobi-ended-text');
-    var again = document.getElementById('kobi-play-again');
-    if (text && again) {
-      text.textContent = KobiStorage.takenOver ? 'KOBI is now open in another tab.' : 'KOBI has ended.';
-      again.textContent = KobiStorage.takenOver ? 'Play here' : 'Play again';
-    }
-    document.body.classList.add('kobi-ended');
-    document.body.dataset.kobi = 'ended';
-    var ended = document.getElementById('kobi-ended');
-    if (ended) ended.hidden = false;
-    window.kobiExitStatus = status;
-  },
+  kobi_web_ended__deps: ['$KobiPage'],
+  kobi_web_ended: function (status) { KobiPage.showEnded(status); },
 
   // Sleeps until the player asks to play again, and shows the game again.
   kobi_web_wait_to_play_again__deps: ['$KobiPage'],

@@ -141,9 +141,8 @@ class WebPage final : public WebPlatform {
     mouse_y_ = std::clamp(y, 0, kScreenHeight - 1);
   }
 
-  // Closing the page saves through OnPageHidden; the game leaves only when
-  // another tab takes over.
-  bool QuitRequested() override { return quit_requested_; }
+  // Closing the page saves through OnPageHidden; the game never has to leave.
+  bool QuitRequested() override { return false; }
 
   void Present(const Frame& frame) override {
     if (frame.pixels == nullptr) return;
@@ -195,7 +194,6 @@ class WebPage final : public WebPlatform {
     kobi_web_ended(status);
   }
   void StartAgain() override {
-    quit_requested_ = false;
     keys_.clear();
     buttons_.ReleaseAll();
   }
@@ -249,11 +247,6 @@ class WebPage final : public WebPlatform {
   }
 
   void ReleaseButtons() { buttons_.ReleaseAll(); }
-
-  void RequestQuit() {
-    quit_requested_ = true;
-    Wake();
-  }
 
   void Resize(int width, int height) {
     width_ = std::max(width, 1);
@@ -317,7 +310,6 @@ class WebPage final : public WebPlatform {
   int mouse_x_ = 0;
   int mouse_y_ = 0;
   std::function<void()> save_;
-  bool quit_requested_ = false;
 
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
   std::vector<ScreenRegion> changed_;
@@ -353,5 +345,4 @@ EMSCRIPTEN_KEEPALIVE void kobi_web_resize(void* platform, int width, int height)
   kobi::Page(platform)->Resize(width, height);
 }
 EMSCRIPTEN_KEEPALIVE void kobi_web_page_hidden(void* platform) { kobi::Page(platform)->PageHidden(); }
-EMSCRIPTEN_KEEPALIVE void kobi_web_request_quit(void* platform) { kobi::Page(platform)->RequestQuit(); }
 }

@@ -18,7 +18,7 @@ class WebPlatform : public Platform {
   virtual void OnPageHidden(std::function<void()> save) = 0;
   // Shows that the game has ended, with its exit status.
   virtual void ShowEnded(int status) = 0;
-  // Makes ready for the next run: no quit asked, no key or button left over.
+  // Makes ready for the next run: no key or button left over.
   virtual void StartAgain() = 0;
 };
 

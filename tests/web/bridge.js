@@ -52,9 +52,10 @@ async function main() {
   let shotNumber = 0;
 
   const ops = {
-    async open({ id, url, width, height, scale }) {
-      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1,
-                                                 acceptDownloads: true });
+    // A fresh context (its own storage), or another tab of game `tabOf`'s.
+    async open({ id, url, width, height, scale, tabOf }) {
+      const context = tabOf ? games.get(tabOf).context
+        : await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1, acceptDownloads: true });
       const page = await context.newPage();
       const game = { context, page, console: [] };
       page.on('console', (message) => game.console.push(message.text()));
@@ -118,9 +119,16 @@ async function main() {
     },
     async evaluate({ id, expression }) { return { value: await games.get(id).page.evaluate(`(${expression})()`) }; },
     async console({ id }) { return { lines: games.get(id).console }; },
+    // A DevTools protocol command on the game's page.
+    async cdp({ id, method, params }) {
+      const game = games.get(id);
+      if (!game.cdp) game.cdp = await game.context.newCDPSession(game.page);
+      return { value: await game.cdp.send(method, params || {}) };
+    },
     async close({ id }) {
       const game = games.get(id);
-      if (game) await game.context.close();
+      const shared = game && [...games.values()].some((other) => other !== game && other.context === game.context);
+      if (game) await (shared ? game.page.close() : game.context.close());
       games.delete(id);
       return {};
     },

@@ -156,7 +156,7 @@ def canvas_problem(shot, canvas):
 class WebGame:
     """One visit of the page, with the desktop suite's Game interface."""
 
-    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1):
+    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1, tab_of=None):
         self.bridge = bridge
         self.viewport = VIEWPORT
         self.site = site
@@ -166,7 +166,10 @@ class WebGame:
         self.shots_taken = 0
         self.status = None
         self.scratch = Path(tempfile.mkdtemp(prefix="kobi-web-%s-" % name, dir=shots))
-        self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1], scale=scale)
+        self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1], scale=scale,
+                         tabOf=tab_of and tab_of.id)
+        if tab_of is not None:
+            return  # another tab: the one that plays may still hold the storage
         self.wait_for_storage()
         if settings_edit:
             # A first visit has no kobi4.dat of its own before the title ends: the shipped one, edited.
@@ -361,10 +364,10 @@ class WebSuite:
         self.games = []
         self.shipped = settings_lines(Path(site) / ".." / "wasm" / "shipped" / "kobi4.dat")
 
-    def start(self, name, edit=None, scale=1, **options):
+    def start(self, name, edit=None, scale=1, tab_of=None, **options):
         if options:
             raise E2EError("the web page has no %s" % ", ".join(options))
-        game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale)
+        game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale, tab_of)
         self.games.append(game)
         return game
 
@@ -554,6 +557,149 @@ def scenario_games(suite):
     note("game: %d right clicks, no context menu" % len(menus))
 
 
+def sound_on(shot):
+    """The menu's sound switch reads ON (no third letter)."""
+    return is_menu(shot) and shot.ink(12, 40) == set()
+
+
+def sound_off(shot):
+    return is_menu(shot) and shot.ink(12, 40) != set()
+
+
+def flip_sound(game, now_on):
+    click_menu_item(game, 7)
+    game.shot_until("the sound switch to read %s" % ("ON" if now_on else "OFF"), sound_on if now_on else sound_off)
+
+
+def play_again(game):
+    """The end's button (after a take-over it reloads the page)."""
+    game.evaluate("() => { setTimeout(() => document.getElementById('kobi-play-again').click(), 0); return true; }")
+    game.status = None
+
+    def playing():
+        try:
+            return game.evaluate("() => document.body.dataset.kobi === 'playing'")
+        except E2EError:
+            return None  # the page is being reloaded
+    wait_for("the game again", playing, 5)
+
+
+SAVE_FAILED = "KOBI: Your scores and settings could not be saved: the browser's storage refused them (QuotaExceededError"
+
+
+def scenario_storage_full(suite):
+    """A save into a full storage ends, says so on the page as the desktop
+    says it, and keeps the settings in memory: once there is room again, the
+    next save stores them."""
+    game = suite.start("storage-full")
+    to_menu(game)
+    before = game.stored_settings()  # none yet: the shipped file is stored at the first save
+    was_on = (before or suite.shipped)[SOUND_LINE] == " 1 "
+    flip_sound(game, now_on=not was_on)
+    origin = game.site.url.rstrip("/")
+    game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin",
+                     params={"origin": origin, "quotaSize": 1})
+    game.keys("Escape")
+    expect_exit(game, 1, "Esc with the browser's storage full")
+    message = game.message_text()
+    if not message.startswith(SAVE_FAILED):
+        fail("a save into a full storage should say %r, not %r" % (SAVE_FAILED + "…)", message))
+    if game.stored_settings() != before:
+        fail("a failed save should leave the stored kobi4.dat as it was")
+    note("storage full: Esc ends with status 1 and %r; the stored kobi4.dat is untouched" % message)
+
+    # Room again: the next run starts from memory, and its end saves the change.
+    game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin", params={"origin": origin})
+    play_again(game)
+    shot = to_menu(game)
+    if not (sound_off(shot) if was_on else sound_on(shot)):
+        fail("playing again after a failed save should keep the changed sound switch", shot)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc once the storage has room")
+    after = game.stored_settings()
+    if after is None or (after[SOUND_LINE] == " 1 ") == was_on:
+        fail("the save after the failed one should store the changed sound switch: %r" % (after,))
+    note("storage full: after 'Play again' the sound switch is still changed, and Esc stores it")
+
+
+def scenario_stored_entry(suite):
+    """A stored kobi4.dat whose timestamp is not a date is set aside with a
+    one-line note, and the game starts from the shipped settings; an entry
+    like it written while the game runs does not stop its save."""
+    game = suite.start("stored-entry", quiet_settings)  # sound off; the shipped file has it on
+    data = game.stored_entries()[SETTINGS_PATH]
+    game.put_entry(SETTINGS_PATH, "{timestamp: 'yesterday', mode: 0o100666, contents: new Uint8Array(%s)}"
+                   % json.dumps(data))
+    game.reload()
+    expected_note = ("KOBI: kobi4.dat in the browser's storage is damaged (its timestamp is not a date);"
+                     " it was set aside and the game starts from the shipped kobi4.dat")
+    shown = game.evaluate("() => document.getElementById('kobi-note').hidden ? '' :"
+                          " document.getElementById('kobi-note').textContent")
+    if shown != expected_note:
+        fail("a damaged stored entry should be noted as %r, not %r" % (expected_note, shown))
+    if suite.shipped[SOUND_LINE] != " 1 ":
+        fail("the shipped kobi4.dat should have the sound on")
+    menu = to_menu(game)
+    if not sound_on(menu):
+        fail("after a damaged entry the game should start from the shipped settings (sound on)", menu)
+    entries = game.stored_entries()
+    aside = [key for key in entries if key.startswith("/kobi-set-aside/kobi4.dat ")]
+    if len(aside) != 1 or entries[aside[0]] != data:
+        fail("the damaged entry should be kept aside whole: %r" % sorted(entries))
+    note("stored entry: %r; the shipped sound switch shows, the entry is kept as %r" % (shown, aside[0]))
+
+    game.put_entry("/kobi/tail11.kbi", "{timestamp: 42, mode: 0o100666, contents: new Uint8Array(3)}")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc with a damaged entry written while the game ran")
+    if game.stored_settings() != settings_lines(game.settings):
+        fail("the save should store kobi4.dat as the game wrote it")
+    note("stored entry: one written while the game ran does not stop the save at Esc")
+
+
+def tab_text(game, element):
+    return game.evaluate("() => { const e = document.getElementById(%r); return e.hidden ? '' : e.textContent; }"
+                         % element)
+
+
+def scenario_two_tabs(suite):
+    """One tab plays at a time: a second tab of the same browser says that
+    KOBI is open in another tab; taking over makes the first save and stop,
+    and the second starts from what the first saved."""
+    first = suite.start("first-tab")
+    to_menu(first)
+    was_on = (first.stored_settings() or suite.shipped)[SOUND_LINE] == " 1 "
+    second = suite.start("second-tab", tab_of=first)
+    wait_for("the second tab's offer", lambda: tab_text(second, "kobi-other-tab-text") == "KOBI is open in another tab.", 5)
+    if second.evaluate("() => document.body.dataset.kobiStorage === 'loaded'"):
+        fail("the second tab should not read the storage while the first plays")
+    flip_sound(first, now_on=not was_on)  # kept in memory only: the first tab is still playing
+    note("two tabs: the second says 'KOBI is open in another tab.'; the first plays on")
+
+    second.evaluate("() => { document.getElementById('kobi-take-over').click(); return true; }")
+    wait_for("the first tab to stop", lambda: first.exit_status() is not None, 10)
+    if tab_text(first, "kobi-ended-text") != "KOBI is now open in another tab.":
+        fail("the first tab should say 'KOBI is now open in another tab.', not %r" % tab_text(first, "kobi-ended-text"))
+    second.wait_for_storage()
+    shot = to_menu(second)
+    if not (sound_on(shot) if not was_on else sound_off(shot)):
+        fail("the second tab should start with the sound switch the first tab changed", shot)
+    note("two tabs: 'Play here' in the second makes the first save and stop; the second starts with its change")
+
+    flip_sound(second, now_on=was_on)
+    second.keys("Escape")
+    expect_exit(second, 0, "Esc in the second tab")
+    play_again(first)
+    first.wait_for_storage()
+    shot = to_menu(first)
+    if not (sound_on(shot) if was_on else sound_off(shot)):
+        fail("the first tab, playing again, should start from the second tab's save", shot)
+    note("two tabs: once the second has ended, the first plays again from the second's save")
+    first.keys("Escape")
+    expect_exit(first, 0, "Esc in the first tab")
+    second.remove()
+    first.remove()
+
+
 SCENARIOS = {
     "title": scenario_title,
     "menu": run_e2e.scenario_menu,
@@ -562,6 +708,9 @@ SCENARIOS = {
     "damaged": scenario_damaged,
     "sound": scenario_sound,
     "slow-storage": scenario_slow_storage,
+    "storage-full": scenario_storage_full,
+    "stored-entry": scenario_stored_entry,
+    "two-tabs": scenario_two_tabs,
 }
 
 
