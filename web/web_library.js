@@ -200,6 +200,8 @@ mergeInto(LibraryManager.library, {
         if (again) again.onclick = function () { location.reload(); };
       });
     };
+    document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
+    window.addEventListener('pagehide', hidden);
     var note = document.getElementById('kobi-note');
     if (note) note.addEventListener('click', function () { note.hidden = true; });
     page.fit();
