@@ -656,6 +656,25 @@ def scenario_stored_entry(suite):
     note("stored entry: one written while the game ran does not stop the save at Esc")
 
 
+def scenario_silent_storage(suite):
+    """A storage that never answers: the load gives up and the game plays
+    from the shipped settings, and the save at Esc ends with the desktop's
+    message instead of hanging."""
+    game = suite.start("silent-storage")
+    game.bridge.call("slowStorage", id=game.id, milliseconds=3600 * 1000)
+    game.reload(storage_loaded=False)
+    shot = to_menu(game)  # the title ends; the settings wait for the storage's time limit
+    wait_for("the load to give up", lambda: game.evaluate("() => document.body.dataset.kobiStorage === 'loaded'"), 15)
+    if not sound_on(game.shot_until("the menu", is_menu)):
+        fail("without the storage the game should play from the shipped settings (sound on)", shot)
+    game.keys("Escape")
+    expect_exit(game, 1, "Esc with a storage that never answers", timeout=15)
+    expected = "KOBI: Your scores and settings could not be saved: the browser's storage did not answer within 10 s"
+    if game.message_text() != expected:
+        fail("a save into a silent storage should say %r, not %r" % (expected, game.message_text()))
+    note("silent storage: the load gives up after 10 s, the game plays, and Esc ends with %r" % expected)
+
+
 def tab_text(game, element):
     return game.evaluate("() => { const e = document.getElementById(%r); return e.hidden ? '' : e.textContent; }"
                          % element)
@@ -710,6 +729,7 @@ SCENARIOS = {
     "slow-storage": scenario_slow_storage,
     "storage-full": scenario_storage_full,
     "stored-entry": scenario_stored_entry,
+    "silent-storage": scenario_silent_storage,
     "two-tabs": scenario_two_tabs,
 }
 
