@@ -591,10 +591,10 @@ def scenario_storage_full(suite):
     """A save into a full storage ends, says so on the page as the desktop
     says it, and keeps the settings in memory: once there is room again, the
     next save stores them."""
+    # A fresh storage: Chromium checks the quota at the first write of a storage it has not written.
     game = suite.start("storage-full")
     to_menu(game)
-    before = game.stored_settings()  # none yet: the shipped file is stored at the first save
-    was_on = (before or suite.shipped)[SOUND_LINE] == " 1 "
+    was_on = suite.shipped[SOUND_LINE] == " 1 "
     flip_sound(game, now_on=not was_on)
     origin = game.site.url.rstrip("/")
     game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin",
@@ -604,12 +604,14 @@ def scenario_storage_full(suite):
     message = game.message_text()
     if not message.startswith(SAVE_FAILED):
         fail("a save into a full storage should say %r, not %r" % (SAVE_FAILED + "…)", message))
-    if game.stored_settings() != before:
-        fail("a failed save should leave the stored kobi4.dat as it was")
-    note("storage full: Esc ends with status 1 and %r; the stored kobi4.dat is untouched" % message)
+    if SETTINGS_PATH in game.stored_entries():
+        fail("a failed save should store no kobi4.dat")
+    note("storage full: Esc ends with status 1 and %r; nothing is stored" % message)
 
-    # Room again: the next run starts from memory, and its end saves the change.
+    # Room again, and the storage holds the settings as they were: the next
+    # run starts from memory, and its end stores the change.
     game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin", params={"origin": origin})
+    game.store_settings(list(suite.shipped))
     play_again(game)
     shot = to_menu(game)
     if not (sound_off(shot) if was_on else sound_on(shot)):
