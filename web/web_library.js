@@ -2,7 +2,7 @@
 // key and pointer events, the sleeps, Web Audio, downloads and the browser's
 // storage. Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
-  $KobiPage__deps: ['$KobiStorage'],
+  $KobiPage__deps: ['$KobiStorage', '$KobiTouch'],
   $KobiPage: {
     platform: 0,
     canvas: null,
@@ -166,15 +166,34 @@ mergeInto(LibraryManager.library, {
       var at = page.pointerAt(event);
       page.call('kobi_web_pointer', [page.platform, at[0], at[1], pressed, released]);
     };
-    page.canvas.addEventListener('pointermove', function (event) { pointer(event, 0, 0); });
-    page.canvas.addEventListener('pointerdown', function (event) {
+    // Touch makes clicks of its own (web_touch.js); the mouse events that
+    // browsers add after a touch are not listened to at all.
+    var at = function (x, y) { return {clientX: x, clientY: y}; };
+    KobiTouch.setUp(function (x, y, button) {
       page.startAudio();
-      page.canvas.setPointerCapture(event.pointerId);
-      pointer(event, page.buttonBit(event.button), 0);
-      event.preventDefault();
+      pointer(at(x, y), button, 0);
+      pointer(at(x, y), 0, button);
+    }, function (x, y) { pointer(at(x, y), 0, 0); });
+    var touch = function (event) { return event.pointerType === 'touch'; };
+    page.canvas.addEventListener('pointermove', function (event) {
+      if (touch(event)) KobiTouch.moved(event);
+      else pointer(event, 0, 0);
     });
-    page.canvas.addEventListener('pointerup', function (event) { pointer(event, 0, page.buttonBit(event.button)); });
-    page.canvas.addEventListener('pointercancel', function () { page.call('kobi_web_release_buttons', [page.platform]); });
+    page.canvas.addEventListener('pointerdown', function (event) {
+      page.canvas.setPointerCapture(event.pointerId);
+      event.preventDefault();
+      if (touch(event)) return KobiTouch.down(event);
+      page.startAudio();
+      pointer(event, page.buttonBit(event.button), 0);
+    });
+    page.canvas.addEventListener('pointerup', function (event) {
+      if (touch(event)) KobiTouch.up(event, false);
+      else pointer(event, 0, page.buttonBit(event.button));
+    });
+    page.canvas.addEventListener('pointercancel', function (event) {
+      if (touch(event)) KobiTouch.up(event, true);
+      page.call('kobi_web_release_buttons', [page.platform]);
+    });
     page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
     window.addEventListener('resize', page.fit);
