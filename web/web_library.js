@@ -2,7 +2,7 @@
 // key and pointer events, the sleeps, Web Audio, downloads and the browser's
 // storage. Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
-  $KobiPage__deps: ['$KobiStorage', '$KobiTouch'],
+  $KobiPage__deps: ['$KobiStorage', '$KobiTouch', '$KobiKeys'],
   $KobiPage: {
     platform: 0,
     canvas: null,
@@ -152,7 +152,7 @@ mergeInto(LibraryManager.library, {
     page.canvas = document.getElementById('kobi-screen');
     page.context = page.canvas.getContext('2d', {alpha: false});
     window.addEventListener('keydown', function (event) {
-      if (event.isComposing) return;
+      if (event.isComposing || KobiKeys.forTheField(event)) return;
       page.startAudio();
       stringToUTF8(event.key, key, size);
       stringToUTF8(event.code, code, size);
@@ -161,6 +161,15 @@ mergeInto(LibraryManager.library, {
       // F12 is the game's second screenshot key, as on the desktop.
       var browsers = event.ctrlKey || event.metaKey || event.key === 'F5' || event.key === 'F11';
       if (!browsers) event.preventDefault();
+    });
+    KobiKeys.setUp(function (name, args, text) {
+      if (text !== undefined) stringToUTF8(text, key, size);
+      page.call(name, [page.platform].concat(args));
+    }, function (name, place) {
+      page.startAudio();
+      stringToUTF8(name, key, size);
+      stringToUTF8(place, code, size);
+      page.call('kobi_web_key_down', [page.platform, 0, 0]);
     });
     var pointer = function (event, pressed, released) {
       var at = page.pointerAt(event);

@@ -63,6 +63,11 @@ int main() {
         page.ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
     });
   };
+  hooks.screen_observers.push_back([&page](kobi::Session&, kobi::Next next) {
+    using Screen = kobi::WebPlatform::Screen;
+    const bool keys = next == kobi::Next::Colours || next == kobi::Next::CustomGame;
+    page.OnScreen(next == kobi::Next::Game ? Screen::Game : keys ? Screen::Keys : Screen::Other);
+  });
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
     kobi_web_start_loading_storage(kStorage);
