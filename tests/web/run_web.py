@@ -438,6 +438,9 @@ def scenario_title(suite):
     game.resize(700, 1000)
     click_menu_item(game, 6)
     game.shot_until("the colours screen after a click in the letterboxed page", run_e2e.is_colour_screen)
+    if game.evaluate("() => [document.getElementById('kobi-keys').hidden,"
+                     " document.getElementById('kobi-mark-mode').hidden].join()") != "true,true":
+        fail("with a mouse the page should show neither its key strip nor its mark mode button")
     note("title: after a resize to 700 x 1000 the canvas shows the letterboxed screen and a click finds item 6")
     game.remove()
 
