@@ -819,11 +819,15 @@ def scenario_touch(suite):
     click_menu_item(game, 1)
     shot = game.shot_until("an easy board after a tap on the menu", is_board_shown)
     note("touch: a tap on menu item 1 starts an easy game")
+    game.evaluate("() => { window.kobiVibrations = [];"
+                  " navigator.vibrate = (pattern) => { window.kobiVibrations.push(pattern); return true; }; return true; }")
     game.click(*board.centre(1, 1), button=3)
     shot = game.shot_until("a flag after a long press", marks_are(kit, 1))
     read_game(shot, board, kit, (1, 1), {(1, 1): "flag"})
     if ring_count(game) != 1:
         fail("a long press should be confirmed by the page's ring once, not %d times" % ring_count(game))
+    if game.evaluate("() => window.kobiVibrations.length") != 1:
+        fail("a long press should vibrate once: %r" % game.evaluate("() => window.kobiVibrations"))
     x, y = game.window_point(*board.centre(2, 1))
     game.touch([(x, y), (x + 40, y + 10)], 80)
     shot = game.shot_until("a flag after a two-finger tap", marks_are(kit, 2))
@@ -884,7 +888,14 @@ def scenario_touch(suite):
     game.shot_until("the menu after the strip's Enter", is_menu)
     if game.evaluate(strip):
         fail("the key strip should go with the colours screen")
-    note("touch: the key strip shows on the colours screen only, and its Enter leaves it")
+    click_menu_item(game, 4)
+    game.shot_until("the custom game screen", lambda s: s.ink(13, 17) == {4})
+    wait_for("the key strip on the custom game screen", lambda: game.evaluate(strip), 5)
+    game.touch([enter], 60)
+    game.shot_until("the custom game after the strip's Enter", is_board_shown)
+    if game.evaluate(strip):
+        fail("the key strip should not show during a game")
+    note("touch: the key strip shows on the colours and custom game screens only, and its Enter works there")
     game.remove()
 
 
