@@ -71,6 +71,14 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // A touch while the name is wanted focuses the field again: some
+    // browsers open their keyboard only for a focus made by a gesture.
+    touched: function () {
+      if (document.body.dataset.kobiText !== 'wanted') return;
+      var field = document.getElementById('kobi-text');
+      if (field) field.focus();
+    },
+
     showStrip: function (shown) {
       var strip = document.getElementById('kobi-keys');
       if (strip) strip.hidden = !(shown && document.body.dataset.kobiTouch === 'yes');

@@ -196,8 +196,9 @@ mergeInto(LibraryManager.library, {
       pointer(event, page.buttonBit(event.button), 0);
     });
     page.canvas.addEventListener('pointerup', function (event) {
-      if (touch(event)) KobiTouch.up(event, false);
-      else pointer(event, 0, page.buttonBit(event.button));
+      if (!touch(event)) return pointer(event, 0, page.buttonBit(event.button));
+      KobiTouch.up(event, false);
+      KobiKeys.touched();
     });
     page.canvas.addEventListener('pointercancel', function (event) {
       if (touch(event)) KobiTouch.up(event, true);
