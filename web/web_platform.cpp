@@ -332,10 +332,11 @@ class WebPage final : public WebPlatform {
 
   // The standard gamepad's button numbers, as the Gamepad API gives them.
   static PadButton PadButtonAt(int index) {
-    constexpr PadButton kStandard[] = {PadButton::South, PadButton::East,  PadButton::West,  PadButton::North,
-                                       PadButton::Other, PadButton::Other, PadButton::Other, PadButton::Other,
-                                       PadButton::Back,  PadButton::Start, PadButton::Other, PadButton::Other,
-                                       PadButton::Up,    PadButton::Down,  PadButton::Left,  PadButton::Right};
+    constexpr PadButton kStandard[] = {
+        PadButton::South, PadButton::East,  PadButton::West,  PadButton::North,
+        PadButton::Other, PadButton::Other, PadButton::Other, PadButton::Other,
+        PadButton::Back,  PadButton::Start, PadButton::Other, PadButton::Other,
+        PadButton::Up,    PadButton::Down,  PadButton::Left,  PadButton::Right};
     return index >= 0 && index < static_cast<int>(std::size(kStandard)) ? kStandard[index] : PadButton::Other;
   }
 
@@ -444,6 +445,8 @@ EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_button(void* platform, int index, int
 EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_stick(void* platform, int axis, int value) {
   kobi::Page(platform)->OnGamepadStick(axis, value);
 }
-EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_frame(void* platform) { kobi::Page(platform)->RepeatHeldDirection(); }
+EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_frame(void* platform) {
+  kobi::Page(platform)->RepeatHeldDirection();
+}
 EMSCRIPTEN_KEEPALIVE void kobi_web_gamepads_gone(void* platform) { kobi::Page(platform)->GamepadsGone(); }
 }
