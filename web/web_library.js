@@ -1,6 +1,7 @@
 // The page's side of the web backend (web_platform.cpp): the canvas, the
-// key and pointer events, the sleeps, Web Audio, downloads and the browser's
-// storage. Linked with emcc --js-library.
+// key and pointer events, the sleeps, Web Audio, downloads, the end and
+// playing again; the storage, touch and the other keys have files of their
+// own (web_storage.js, web_touch.js, web_keys.js). Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
   $KobiPage__deps: ['$KobiStorage', '$KobiTouch', '$KobiKeys'],
   $KobiPage: {
@@ -31,8 +32,6 @@ mergeInto(LibraryManager.library, {
       page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
                                 frame.width, frame.last - frame.first);
     },
-
-    describe: function (error) { return error && error.errno !== undefined ? 'errno ' + error.errno + ' ' + (error.stack || '') : String(error); },
 
     call: function (name, args) { return Module['_' + name].apply(null, args); },
 
