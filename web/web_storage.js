@@ -26,12 +26,13 @@ mergeInto(LibraryManager.library, {
     takenOver: false,  // the game stopped for another tab
 
     // Runs `work(finish)` and calls `callback` once: with what work finishes
-    // with, with what it throws, or with a failure after the time limit.
+    // with, with what it throws, or with a failure after the time limit
+    // (finish.over says so to work that answers later).
     guarded: function (work, callback) {
       var done = false;
       var finish = function (error, value) {
         if (done) return;
-        done = true;
+        done = finish.over = true;
         clearTimeout(timer);
         if (error) KobiStorage.db = null;  // the next attempt opens it afresh
         callback(error, value);
@@ -115,6 +116,7 @@ mergeInto(LibraryManager.library, {
           });
           reading.onabort = function () { finish(reading.error || 'the browser\'s storage could not be read'); };
           reading.oncomplete = storage.safe(finish, function () {
+            if (finish.over) return;  // too late: the game plays from what it has
             var damaged = [];
             found.forEach(function (file) {
               var why = storage.damage(file.name, file.entry);
