@@ -361,7 +361,7 @@ class TouchGame(WebGame):
     an on-screen keyboard gives it."""
 
     LONG = 550   # ms: past the page's 400 ms
-    SHORT = 300  # ms: just short of it
+    SHORT = 250  # ms: just short of it, with room for the protocol's own delays
 
     def touch(self, points, hold):
         self.bridge.call("touch", id=self.id, points=[list(p) for p in points], hold=hold)
