@@ -1,54 +1,35 @@
-// What the buttons and sticks of SDL's game controllers mean to the game.
+// SDL's game controller buttons on the shared gamepad layout.
 #include "sdl/sdl_gamepad.h"
 
 #include <SDL.h>
 
 namespace kobi::sdl {
 
-namespace {
-
-std::string Extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
-
-}  // namespace
-
-GamepadKey GamepadButtonKey(int button) {
+PadButton PadButtonOf(int button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return {Extended(72), true};
+      return PadButton::Up;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return {Extended(80), true};
+      return PadButton::Down;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return {Extended(75), true};
+      return PadButton::Left;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return {Extended(77), true};
+      return PadButton::Right;
     case SDL_CONTROLLER_BUTTON_A:
-      return {" "};
+      return PadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::East;
     case SDL_CONTROLLER_BUTTON_X:
-      return {"\t"};
+      return PadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadButton::North;
     case SDL_CONTROLLER_BUTTON_START:
-      return {"\r"};
+      return PadButton::Start;
     case SDL_CONTROLLER_BUTTON_BACK:
-      return {"\x1b"};
+      return PadButton::Back;
     default:
-      // An extended key no keyboard gives: the game acts on it only where
-      // any key will do.
-      return {Extended(0)};
+      return PadButton::Other;
   }
-}
-
-std::string StickKey(bool horizontal, int direction) {
-  if (direction == 0) return "";
-  if (horizontal) return Extended(direction < 0 ? 75 : 77);
-  return Extended(direction < 0 ? 72 : 80);
-}
-
-int StickDirection(int previous, int value) {
-  constexpr int kPressed = 16000;  // of 32767
-  constexpr int kLetGo = 10000;
-  if (value >= kPressed) return 1;
-  if (value <= -kPressed) return -1;
-  if (previous != 0 && value * previous > kLetGo) return previous;
-  return 0;
 }
 
 }  // namespace kobi::sdl

@@ -27,11 +27,16 @@ target_compile_options(kobi_web PRIVATE -O2)
 target_compile_options(kobi_core PRIVATE -O2)
 target_compile_options(kobi_platform PRIVATE -O2)
 set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_library.js)
+set(KOBI_WEB_STORAGE ${CMAKE_CURRENT_LIST_DIR}/web_storage.js)
+set(KOBI_WEB_TOUCH ${CMAKE_CURRENT_LIST_DIR}/web_touch.js)
+set(KOBI_WEB_KEYS ${CMAKE_CURRENT_LIST_DIR}/web_keys.js)
 target_link_options(kobi_web PRIVATE
-  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage]
-  -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -lidbfs.js -sEXIT_RUNTIME=0
+  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage,kobi_web_take_lock,kobi_web_wait_to_play_again]
+  -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
-  --js-library ${KOBI_WEB_LIBRARY} --embed-file ${KOBI_SHIPPED}@/shipped)
-set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY})
+  "SHELL:--js-library ${KOBI_WEB_LIBRARY}" "SHELL:--js-library ${KOBI_WEB_STORAGE}"
+  "SHELL:--js-library ${KOBI_WEB_TOUCH}" "SHELL:--js-library ${KOBI_WEB_KEYS}"
+  --embed-file ${KOBI_SHIPPED}@/shipped)
+set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS})
 add_custom_command(TARGET kobi_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html)

@@ -1,7 +1,9 @@
 // The page's side of the web backend (web_platform.cpp): the canvas, the
-// key and pointer events, the sleeps, Web Audio, downloads and the browser's
-// storage. Linked with emcc --js-library.
+// key and pointer events, the sleeps, Web Audio, downloads, the end and
+// playing again; the storage, touch and the other keys have files of their
+// own (web_storage.js, web_touch.js, web_keys.js). Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
+  $KobiPage__deps: ['$KobiStorage', '$KobiTouch', '$KobiKeys'],
   $KobiPage: {
     platform: 0,
     canvas: null,
@@ -10,7 +12,8 @@ mergeInto(LibraryManager.library, {
     frame: null,          // the rows waiting for the next animation frame
     audio: null,
     soundEnds: 0,         // on the audio clock
-    storageBusy: false,
+    ended: false,         // the game has ended; the page offers to play again
+    stopped: false,       // another tab took over: the game sleeps for good
 
     // Draws the rows changed since the last picture; then, on the next
     // animation frame, what has come since, or nothing and no more frames.
@@ -29,8 +32,6 @@ mergeInto(LibraryManager.library, {
       page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
                                 frame.width, frame.last - frame.first);
     },
-
-    describe: function (error) { return error && error.errno !== undefined ? 'errno ' + error.errno + ' ' + (error.stack || '') : String(error); },
 
     call: function (name, args) { return Module['_' + name].apply(null, args); },
 
@@ -66,6 +67,22 @@ mergeInto(LibraryManager.library, {
       if (page.audio.state === 'suspended') page.audio.resume();
     },
 
+    // The game's picture gives way to the end's panel.
+    showEnded: function (status) {
+      KobiPage.ended = true;
+      var text = document.getElementById('kobi-ended-text');
+      var again = document.getElementById('kobi-play-again');
+      if (text && again) {
+        text.textContent = KobiStorage.takenOver ? 'KOBI is now open in another tab.' : 'KOBI has ended.';
+        again.textContent = KobiStorage.takenOver ? 'Play here' : 'Play again';
+      }
+      document.body.classList.add('kobi-ended');
+      document.body.dataset.kobi = 'ended';
+      var ended = document.getElementById('kobi-ended');
+      if (ended) ended.hidden = false;
+      window.kobiExitStatus = status;
+    },
+
     pointerAt: function (event) {
       var rect = KobiPage.canvas.getBoundingClientRect();
       return [(event.clientX - rect.left) * KobiPage.canvas.width / Math.max(rect.width, 1),
@@ -73,16 +90,6 @@ mergeInto(LibraryManager.library, {
     },
 
     buttonBit: function (button) { return button === 0 ? 1 : button === 2 ? 2 : button === 1 ? 4 : 0; },
-
-    saveStorage: function () {
-      var page = KobiPage;
-      if (page.storageBusy) return;
-      page.storageBusy = true;
-      FS.syncfs(false, function (error) {
-        page.storageBusy = false;
-        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + page.describe(error));
-      });
-    },
 
     crc32: function (bytes) {
       var page = KobiPage;
@@ -137,14 +144,14 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  kobi_web_open__deps: ['$KobiPage'],
+  kobi_web_open__deps: ['$KobiPage', '$KobiStorage'],
   kobi_web_open: function (platform, key, code, size) {
     var page = KobiPage;
     page.platform = platform;
     page.canvas = document.getElementById('kobi-screen');
     page.context = page.canvas.getContext('2d', {alpha: false});
     window.addEventListener('keydown', function (event) {
-      if (event.isComposing) return;
+      if (event.isComposing || KobiKeys.forTheField(event)) return;
       page.startAudio();
       stringToUTF8(event.key, key, size);
       stringToUTF8(event.code, code, size);
@@ -154,29 +161,77 @@ mergeInto(LibraryManager.library, {
       var browsers = event.ctrlKey || event.metaKey || event.key === 'F5' || event.key === 'F11';
       if (!browsers) event.preventDefault();
     });
+    KobiKeys.setUp(function (name, args, text) {
+      if (text !== undefined) stringToUTF8(text, key, size);
+      page.call(name, [page.platform].concat(args));
+    }, function (name, place) {
+      page.startAudio();
+      stringToUTF8(name, key, size);
+      stringToUTF8(place, code, size);
+      page.call('kobi_web_key_down', [page.platform, 0, 0]);
+    });
     var pointer = function (event, pressed, released) {
       var at = page.pointerAt(event);
       page.call('kobi_web_pointer', [page.platform, at[0], at[1], pressed, released]);
     };
-    page.canvas.addEventListener('pointermove', function (event) { pointer(event, 0, 0); });
-    page.canvas.addEventListener('pointerdown', function (event) {
+    // Touch makes clicks of its own (web_touch.js); the mouse events that
+    // browsers add after a touch are not listened to at all.
+    var at = function (x, y) { return {clientX: x, clientY: y}; };
+    KobiTouch.setUp(function (x, y, button) {
       page.startAudio();
-      page.canvas.setPointerCapture(event.pointerId);
-      pointer(event, page.buttonBit(event.button), 0);
-      event.preventDefault();
+      pointer(at(x, y), button, 0);
+      pointer(at(x, y), 0, button);
+    }, function (x, y) { pointer(at(x, y), 0, 0); });
+    var touch = function (event) { return event.pointerType === 'touch'; };
+    page.canvas.addEventListener('pointermove', function (event) {
+      if (touch(event)) KobiTouch.moved(event);
+      else pointer(event, 0, 0);
     });
-    page.canvas.addEventListener('pointerup', function (event) { pointer(event, 0, page.buttonBit(event.button)); });
-    page.canvas.addEventListener('pointercancel', function () { page.call('kobi_web_release_buttons', [page.platform]); });
+    page.canvas.addEventListener('pointerdown', function (event) {
+      page.canvas.setPointerCapture(event.pointerId);
+      event.preventDefault();
+      if (touch(event)) return KobiTouch.down(event);
+      page.startAudio();
+      pointer(event, page.buttonBit(event.button), 0);
+    });
+    page.canvas.addEventListener('pointerup', function (event) {
+      if (!touch(event)) return pointer(event, 0, page.buttonBit(event.button));
+      KobiTouch.up(event, false);
+      KobiKeys.touched();
+    });
+    page.canvas.addEventListener('pointercancel', function (event) {
+      if (touch(event)) KobiTouch.up(event, true);
+      page.call('kobi_web_release_buttons', [page.platform]);
+    });
     page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
     window.addEventListener('resize', page.fit);
+    // The game saves into memory, then the storage takes what changed.
     var hidden = function () {
-      if (!page.platform) return;
+      if (!page.ended) page.call('kobi_web_page_hidden', [page.platform]);
+      KobiStorage.saveFromPage();
+    };
+    // Another tab takes over: the game's settings are saved, and this tab's
+    // game sleeps for good (its next play is a reload), so that it can
+    // write nothing more.
+    KobiStorage.onTakeOver = function () {
+      if (page.ended) return;
+      page.stopped = true;
+      if (page.audio) page.audio.suspend();
       page.call('kobi_web_page_hidden', [page.platform]);
-      page.saveStorage();
+      KobiStorage.save(function (error) {
+        if (error) KobiStorage.showMessage('KOBI: Your scores and settings could not be saved: ' + KobiStorage.describe(error));
+        KobiStorage.takenOver = true;
+        if (KobiStorage.release) KobiStorage.release();
+        page.showEnded(error ? 1 : 0);
+        var again = document.getElementById('kobi-play-again');
+        if (again) again.onclick = function () { location.reload(); };
+      });
     };
     document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') hidden(); });
     window.addEventListener('pagehide', hidden);
+    var note = document.getElementById('kobi-note');
+    if (note) note.addEventListener('click', function () { note.hidden = true; });
     page.fit();
     document.body.dataset.kobi = 'playing';
   },
@@ -187,7 +242,7 @@ mergeInto(LibraryManager.library, {
       var timer = 0;
       var done = false;
       var finish = function () {
-        if (done) return;
+        if (done || KobiPage.stopped) return;
         done = true;
         clearTimeout(timer);
         KobiPage.wake = null;
@@ -273,31 +328,30 @@ mergeInto(LibraryManager.library, {
   },
 
   kobi_web_ended__deps: ['$KobiPage'],
-  kobi_web_ended: function (status) {
-    KobiPage.platform = 0;
-    document.body.classList.add('kobi-ended');
-    document.body.dataset.kobi = 'ended';
-    var ended = document.getElementById('kobi-ended');
-    if (ended) ended.hidden = false;
-    window.kobiExitStatus = status;
-  },
+  kobi_web_ended: function (status) { KobiPage.showEnded(status); },
 
-  // Puts one file into the browser's storage at once: a page being closed
-  // has no time for a whole synchronisation, which reads before it writes.
-  kobi_web_store_file: function (path) {
-    var file = UTF8ToString(path);
-    var mount = FS.lookupPath(file).node.mount.mountpoint;
-    var db = IDBFS.dbs[mount];
-    if (!db) return;
-    try {
-      var stat = FS.stat(file);
-      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      transaction.objectStore(IDBFS.DB_STORE_NAME).put(
-          {'timestamp': stat.mtime, 'mode': stat.mode, 'contents': FS.readFile(file)}, file);
-      if (transaction.commit) transaction.commit();
-    } catch (error) {
-      console.error('KOBI: the settings could not be stored in the browser: ' + error);
-    }
+  // Sleeps until the player asks to play again, and shows the game again.
+  kobi_web_wait_to_play_again__deps: ['$KobiPage'],
+  kobi_web_wait_to_play_again: function () {
+    var page = KobiPage;
+    return Asyncify.handleSleep(function (wakeUp) {
+      var button = document.getElementById('kobi-play-again');
+      if (!button) return;  // an older page: reload to play again
+      button.onclick = function () {
+        button.onclick = null;
+        page.ended = false;
+        delete window.kobiExitStatus;
+        document.getElementById('kobi-ended').hidden = true;
+        document.getElementById('kobi-message').hidden = true;
+        document.getElementById('kobi-message').textContent = '';
+        document.body.classList.remove('kobi-ended');
+        document.body.dataset.kobi = 'playing';
+        page.canvas.focus();
+        page.fitted = false;
+        page.fit();
+        wakeUp(0);
+      };
+    });
   },
 
   // Flushing a file is a no-op here: the files live in memory, and the
@@ -305,62 +359,4 @@ mergeInto(LibraryManager.library, {
   // hidden). Emscripten's own fsync would synchronise the storage and sleep,
   // which the save made from the page's hide handler cannot do.
   fd_sync: function (fd) { return 0; },
-
-  // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
-  kobi_web_copy_missing_files: function (from, to) {
-    var source = UTF8ToString(from), target = UTF8ToString(to);
-    FS.readdir(source).forEach(function (name) {
-      if (name === '.' || name === '..' || FS.analyzePath(target + '/' + name).exists) return;
-      FS.writeFile(target + '/' + name, FS.readFile(source + '/' + name));
-    });
-  },
-
-  // Mounts the browser's storage at `path` and starts loading it.
-  kobi_web_start_loading_storage__deps: ['$KobiPage'],
-  kobi_web_start_loading_storage: function (path) {
-    var page = KobiPage;
-    var directory = UTF8ToString(path);
-    try { FS.mkdir(directory); } catch (error) {}
-    FS.mount(IDBFS, {}, directory);
-    page.storageLoaded = false;
-    page.whenStorageLoaded = null;
-    FS.syncfs(true, function (error) {
-      if (error) console.error('KOBI: the browser\'s storage could not be read: ' + page.describe(error));
-      if (page.storageLoaded) return;  // IDBFS may report a failure more than once
-      page.storageLoaded = true;
-      document.body.dataset.kobiStorage = 'loaded';
-      if (page.whenStorageLoaded) page.whenStorageLoaded();
-    });
-  },
-
-  // Sleeps until the storage has loaded (not at all when it has). Always
-  // through handleSleep: the game's return from a sleep comes back here too.
-  kobi_web_wait_for_storage__deps: ['$KobiPage'],
-  kobi_web_wait_for_storage: function () {
-    var page = KobiPage;
-    return Asyncify.handleSleep(function (wakeUp) {
-      if (page.storageLoaded) {
-        wakeUp(0);
-        return;
-      }
-      page.whenStorageLoaded = function () {
-        page.whenStorageLoaded = null;
-        wakeUp(0);
-      };
-    });
-  },
-
-  // Writes everything back into the browser's storage; gives 1 after a failure.
-  kobi_web_store_storage__deps: ['$KobiPage'],
-  kobi_web_store_storage: function () {
-    return Asyncify.handleSleep(function (wakeUp) {
-      var done = false;
-      FS.syncfs(false, function (error) {
-        if (error) console.error('KOBI: the settings could not be stored in the browser: ' + KobiPage.describe(error));
-        if (done) return;  // IDBFS may report a failure more than once; the game wakes once
-        done = true;
-        wakeUp(error ? 1 : 0);
-      });
-    });
-  },
 });

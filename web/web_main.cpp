@@ -1,9 +1,11 @@
 // KOBI in a web page. The title's pictures are built into the module at
-// /shipped; the settings live in the browser's storage, mounted at /kobi,
-// which loads while the title shows. The shipped kobi4.dat is copied in when
-// the storage has none, as the desktop launcher does, and the settings are
-// written back when the game ends and whenever the page is hidden or closed.
+// /shipped; the settings live in the browser's storage, read into /kobi
+// while the title shows. The shipped kobi4.dat is copied in when the storage
+// has none, as the desktop launcher does, and the settings are written back
+// when the game ends and whenever the page is hidden or closed. One tab
+// plays at a time; the game can be played again without a reload.
 #include <filesystem>
+#include <string>
 
 #include "game/session.h"
 #include "program/program.h"
@@ -11,12 +13,15 @@
 #include "settings/settings_file.h"
 
 extern "C" {
-// web_library.js
+// web_storage.js
+void kobi_web_take_lock();
+void kobi_web_release_lock();
 void kobi_web_start_loading_storage(const char* path);
 int kobi_web_wait_for_storage();
 void kobi_web_copy_missing_files(const char* from, const char* to);
-void kobi_web_store_file(const char* path);
-int kobi_web_store_storage();
+int kobi_web_store_storage(char* reason, int reason_size);
+// web_library.js
+void kobi_web_wait_to_play_again();
 }
 
 namespace {
@@ -24,15 +29,24 @@ namespace {
 constexpr const char* kStorage = "/kobi";
 constexpr const char* kShipped = "/shipped";
 
+// Writes what the game saved into memory to the browser's storage; a
+// failure is told as the desktop tells a failed save, and gives status 1.
+// The files stay in memory for the next attempt.
+int StoreSettings(kobi::Platform& platform, int status) {
+  char reason[512] = {};
+  if (kobi_web_store_storage(reason, sizeof reason) == 0) return status;
+  platform.ShowError("KOBI", std::string("Your scores and settings could not be saved: ") + reason);
+  return 1;
+}
+
 }  // namespace
 
 int main() {
-  kobi_web_start_loading_storage(kStorage);
   auto platform = kobi::CreateWebPlatform();
   // The title is drawn from the shipped pictures while the browser's
   // storage loads; the settings are read from it when the title ends, and
   // saved whenever the page goes away: a closed tab gives the game no chance
-  // to leave by itself. The browser keeps one page per tab, so no lock.
+  // to leave by itself. The lock on the storage is the tab's (web_storage.js).
   kobi::RunHooks hooks;
   hooks.pictures = kShipped;
   hooks.lock_directory = false;
@@ -43,13 +57,24 @@ int main() {
   kobi::WebPlatform& page = *platform;
   hooks.playing = [&page](kobi::Session* session) {
     if (session == nullptr) return page.OnPageHidden(nullptr);
-    page.OnPageHidden([session] {
+    page.OnPageHidden([session, &page] {
       const std::filesystem::path file = session->files / kobi::kSettingsFileName;
-      if (!kobi::SaveSettings(session->settings, file)) kobi_web_store_file(file.c_str());
+      if (auto reason = kobi::SaveSettings(session->settings, file))
+        page.ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
     });
   };
-  const int status = kobi::RunGame(*platform, kStorage, hooks);
-  kobi_web_store_storage();
-  platform->ShowEnded(status);
-  return status;
+  hooks.screen_observers.push_back([&page](kobi::Session&, kobi::Next next) {
+    using Screen = kobi::WebPlatform::Screen;
+    const bool keys = next == kobi::Next::Colours || next == kobi::Next::CustomGame;
+    page.OnScreen(next == kobi::Next::Game ? Screen::Game : keys ? Screen::Keys : Screen::Other);
+  });
+  for (;;) {
+    kobi_web_take_lock();  // sleeps while another tab plays
+    kobi_web_start_loading_storage(kStorage);
+    const int status = StoreSettings(page, kobi::RunGame(page, kStorage, hooks));
+    kobi_web_release_lock();
+    page.ShowEnded(status);
+    kobi_web_wait_to_play_again();
+    page.StartAgain();
+  }
 }

@@ -18,6 +18,8 @@
 #include "platform/key_table.h"
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
+#include "platform/gamepad_keys.h"
+#include "platform/key_repeat.h"
 #include "platform/scaler.h"
 #include "platform/screenshot_picture.h"
 #include "platform/window_picture.h"
@@ -33,6 +35,8 @@ void kobi_web_error(const char* title, const char* text);
 void kobi_web_screenshot(const uint8_t* indices, const uint8_t* rgb, const char* name);
 void kobi_web_toggle_fullscreen();
 void kobi_web_ended(int status);
+void kobi_web_screen(int keys_strip);
+void kobi_web_text_wanted(int wanted);
 }
 
 namespace kobi {
@@ -122,14 +126,20 @@ class WebPage final : public WebPlatform {
   double Clock() override { return clock_at_start_ + (emscripten_get_now() - now_at_start_) / 1000.0; }
 
   std::string TakeKeyText() override {
-    if (keys_.empty()) return "";
+    if (keys_.empty()) {
+      NoteKeyWait();
+      return "";
+    }
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
   }
 
   bool HasMouse() override { return true; }
-  MouseSample ReadMouse() override { return {buttons_.Take(), mouse_x_, mouse_y_}; }
+  MouseSample ReadMouse() override {
+    WantText(false);
+    return {buttons_.Take(), mouse_x_, mouse_y_};
+  }
   void ForgetButtonPresses() override { buttons_.ForgetPresses(); }
   // A page's display does not go away while the game runs.
   void OnDisplayLost(std::function<int()>) override {}
@@ -193,6 +203,18 @@ class WebPage final : public WebPlatform {
     save_ = nullptr;
     kobi_web_ended(status);
   }
+  void StartAgain() override {
+    keys_.clear();
+    buttons_.ReleaseAll();
+    repeat_.ReleaseAll();
+    stick_ = {};
+  }
+
+  void OnScreen(Screen screen) override {
+    screen_ = screen;
+    WantText(false);
+    kobi_web_screen(screen == Screen::Keys ? 1 : 0);
+  }
 
   // --- From the page's events ---
 
@@ -244,6 +266,52 @@ class WebPage final : public WebPlatform {
 
   void ReleaseButtons() { buttons_.ReleaseAll(); }
 
+  // Text from the page's hidden text field (an on-screen keyboard), one
+  // character at a time in the key name buffer.
+  void OnTypedText() {
+    for (std::string& text : KeyTextsFromTypedText(key_)) PushKey(std::move(text));
+    Wake();
+  }
+
+  // --- The Gamepad API's standard gamepad, looked at on every animation frame ---
+
+  void OnGamepadButton(int index, bool down) {
+    GamepadKey key = GamepadButtonKey(PadButtonAt(index));
+    if (!down) {
+      repeat_.Release(key.key_text);
+      return;
+    }
+    if (key.repeats) repeat_.Press(key.key_text, Clock());
+    PushKey(std::move(key.key_text));
+    Wake();
+  }
+
+  void OnGamepadStick(int axis, int value) {
+    if (axis != 0 && axis != 1) return;
+    const bool across = axis == 0;
+    int& pointing = stick_[across ? 0 : 1];
+    const int now_pointing = StickDirection(pointing, value);
+    if (now_pointing == pointing) return;
+    repeat_.Release(StickKey(across, pointing));
+    pointing = now_pointing;
+    if (pointing == 0) return;
+    std::string key = StickKey(across, pointing);
+    repeat_.Press(key, Clock());
+    PushKey(std::move(key));
+    Wake();
+  }
+
+  void RepeatHeldDirection() {
+    const int due = repeat_.Due(Clock());
+    for (int i = 0; i < due; ++i) PushKey(repeat_.held());
+    if (due > 0) Wake();
+  }
+
+  void GamepadsGone() {
+    repeat_.ReleaseAll();
+    stick_ = {};
+  }
+
   void Resize(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
@@ -260,6 +328,31 @@ class WebPage final : public WebPlatform {
   void Wake() {
     input_arrived_ = true;
     kobi_web_wake();
+  }
+
+  // The standard gamepad's button numbers, as the Gamepad API gives them.
+  static PadButton PadButtonAt(int index) {
+    constexpr PadButton kStandard[] = {
+        PadButton::South, PadButton::East,  PadButton::West,  PadButton::North,
+        PadButton::Other, PadButton::Other, PadButton::Other, PadButton::Other,
+        PadButton::Back,  PadButton::Start, PadButton::Other, PadButton::Other,
+        PadButton::Up,    PadButton::Down,  PadButton::Left,  PadButton::Right};
+    return index >= 0 && index < static_cast<int>(std::size(kStandard)) ? kStandard[index] : PadButton::Other;
+  }
+
+  // During a game only the name entry looks at the keys for long without
+  // looking at the mouse (the play loop looks at both at least every
+  // second): the page raises the on-screen keyboard when the keys alone
+  // have been looked at for a while (web_library.js), and lowers it at the
+  // next look at the mouse.
+  void NoteKeyWait() {
+    if (screen_ == Screen::Game) WantText(true);
+  }
+
+  void WantText(bool wanted) {
+    if (wanted == text_wanted_) return;
+    text_wanted_ = wanted;
+    kobi_web_text_wanted(wanted ? 1 : 0);
   }
 
   void PushKey(std::string key_text) {
@@ -306,6 +399,10 @@ class WebPage final : public WebPlatform {
   int mouse_x_ = 0;
   int mouse_y_ = 0;
   std::function<void()> save_;
+  Screen screen_ = Screen::Other;
+  bool text_wanted_ = false;
+  KeyRepeat repeat_;
+  std::array<int, 2> stick_{};  // where the left stick points, across and down
 
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
   std::vector<ScreenRegion> changed_;
@@ -341,4 +438,15 @@ EMSCRIPTEN_KEEPALIVE void kobi_web_resize(void* platform, int width, int height)
   kobi::Page(platform)->Resize(width, height);
 }
 EMSCRIPTEN_KEEPALIVE void kobi_web_page_hidden(void* platform) { kobi::Page(platform)->PageHidden(); }
+EMSCRIPTEN_KEEPALIVE void kobi_web_typed_text(void* platform) { kobi::Page(platform)->OnTypedText(); }
+EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_button(void* platform, int index, int down) {
+  kobi::Page(platform)->OnGamepadButton(index, down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_stick(void* platform, int axis, int value) {
+  kobi::Page(platform)->OnGamepadStick(axis, value);
+}
+EMSCRIPTEN_KEEPALIVE void kobi_web_gamepad_frame(void* platform) {
+  kobi::Page(platform)->RepeatHeldDirection();
+}
+EMSCRIPTEN_KEEPALIVE void kobi_web_gamepads_gone(void* platform) { kobi::Page(platform)->GamepadsGone(); }
 }

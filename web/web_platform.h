@@ -18,6 +18,14 @@ class WebPlatform : public Platform {
   virtual void OnPageHidden(std::function<void()> save) = 0;
   // Shows that the game has ended, with its exit status.
   virtual void ShowEnded(int status) = 0;
+  // Makes ready for the next run: no key or button left over.
+  virtual void StartAgain() = 0;
+
+  // The kind of screen that the game shows next, for the page's touch
+  // controls: a game (whose name entry wants the on-screen keyboard), a
+  // screen driven by keys (the key strip), or another.
+  enum class Screen { Other, Game, Keys };
+  virtual void OnScreen(Screen screen) = 0;
 };
 
 // Takes over the page's canvas, keyboard, pointer and sound.

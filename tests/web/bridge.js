@@ -15,6 +15,9 @@ const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
 function OFFER_RECORDER() {
   // And whether each context menu the page saw was kept from showing.
   window.kobiContextMenus = [];
+  // And how many mouse presses the browser made (after touches too).
+  window.kobiMouseDowns = 0;
+  window.addEventListener('mousedown', () => { window.kobiMouseDowns += 1; }, true);
   window.addEventListener('contextmenu', (event) => window.kobiContextMenus.push(event.defaultPrevented));
   window.kobiOffered = [];
   const click = HTMLAnchorElement.prototype.click;
@@ -52,9 +55,12 @@ async function main() {
   let shotNumber = 0;
 
   const ops = {
-    async open({ id, url, width, height, scale }) {
-      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1,
-                                                 acceptDownloads: true });
+    // A fresh context (its own storage), or another tab of game `tabOf`'s.
+    // A phone (`mobile`): touch events, hasTouch and a phone's viewport and pixels.
+    async open({ id, url, width, height, scale, tabOf, mobile }) {
+      const context = tabOf ? games.get(tabOf).context
+        : await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1, acceptDownloads: true,
+                                     isMobile: Boolean(mobile), hasTouch: Boolean(mobile) });
       const page = await context.newPage();
       const game = { context, page, console: [] };
       page.on('console', (message) => game.console.push(message.text()));
@@ -118,9 +124,29 @@ async function main() {
     },
     async evaluate({ id, expression }) { return { value: await games.get(id).page.evaluate(`(${expression})()`) }; },
     async console({ id }) { return { lines: games.get(id).console }; },
+    // Fingers on the screen through the DevTools protocol: all of `points`
+    // down at once, held for `hold` milliseconds, then lifted.
+    async touch({ id, points, hold }) {
+      const game = games.get(id);
+      if (!game.cdp) game.cdp = await game.context.newCDPSession(game.page);
+      const touchPoints = points.map(([x, y], n) => ({ x, y, id: n, radiusX: 4, radiusY: 4, force: 1 }));
+      await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+      await new Promise((resolve) => setTimeout(resolve, hold));
+      await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      return {};
+    },
+    // Text as an on-screen keyboard gives it: input events, no key events.
+    async insertText({ id, text }) { await games.get(id).page.keyboard.insertText(text); return {}; },
+    // A DevTools protocol command on the game's page.
+    async cdp({ id, method, params }) {
+      const game = games.get(id);
+      if (!game.cdp) game.cdp = await game.context.newCDPSession(game.page);
+      return { value: await game.cdp.send(method, params || {}) };
+    },
     async close({ id }) {
       const game = games.get(id);
-      if (game) await game.context.close();
+      const shared = game && [...games.values()].some((other) => other !== game && other.context === game.context);
+      if (game) await (shared ? game.page.close() : game.context.close());
       games.delete(id);
       return {};
     },

@@ -34,12 +34,14 @@ import run_e2e  # noqa: E402  the desktop suite's scenarios, run here on the pag
 from kobi_checks import Kit, fail, number_text  # noqa: E402
 from kobi_screen import HEIGHT, WIDTH, Shot  # noqa: E402
 from kobi_session import E2EError, run_scenarios, settings_lines, wait_for, write_settings  # noqa: E402
-from run_e2e import (SOUND_LINE, click_menu_item, is_menu, custom_layout, expect_exit, expect_settings,  # noqa: E402
+from kobi_checks import menu_cursor_at  # noqa: E402
+from run_e2e import (SOUND_LINE, check_marks, click_menu_item, framed_at, read_game, is_menu, custom_layout, expect_exit, expect_settings,  # noqa: E402
                      is_low_scores, learn_menu_and_colours, note, quiet_saved, quiet_settings, to_menu)
 
 SETTINGS_PATH = "/kobi/kobi4.dat"
 SHIPPED_SETTINGS_PATH = "/shipped/kobi4.dat"
 VIEWPORT = (1000, 700)  # wider than 4:3: every click goes through the pillarbox
+PHONE = (844, 390)      # a phone held across, in CSS pixels
 
 
 class Site:
@@ -115,6 +117,12 @@ CANVAS_PIXELS = """() => {
   return btoa(text);
 }"""
 
+# Opens the page's database (creating it as the page does when it is new).
+STORAGE_OPEN = """() => { const open = () => new Promise((resolve, reject) => {
+  const request = indexedDB.open('/kobi', 21);
+  request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+  request.onsuccess = () => resolve(request.result); request.onerror = () => reject(String(request.error)); });"""
+
 FRAMES_SHOWN = "() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))"
 
 
@@ -150,9 +158,9 @@ def canvas_problem(shot, canvas):
 class WebGame:
     """One visit of the page, with the desktop suite's Game interface."""
 
-    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1):
+    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1, tab_of=None, mobile=False):
         self.bridge = bridge
-        self.viewport = VIEWPORT
+        self.viewport = PHONE if mobile else VIEWPORT
         self.site = site
         self.name = name
         self.id = name
@@ -160,7 +168,10 @@ class WebGame:
         self.shots_taken = 0
         self.status = None
         self.scratch = Path(tempfile.mkdtemp(prefix="kobi-web-%s-" % name, dir=shots))
-        self.bridge.call("open", id=self.id, url=site.url, width=VIEWPORT[0], height=VIEWPORT[1], scale=scale)
+        self.bridge.call("open", id=self.id, url=site.url, width=self.viewport[0], height=self.viewport[1],
+                         scale=scale, tabOf=tab_of and tab_of.id, mobile=mobile)
+        if tab_of is not None:
+            return  # another tab: the one that plays may still hold the storage
         self.wait_for_storage()
         if settings_edit:
             # A first visit has no kobi4.dat of its own before the title ends: the shipped one, edited.
@@ -197,9 +208,35 @@ class WebGame:
         """Writes kobi4.dat into the browser's storage, as a reload will find it."""
         path = self.scratch / "kobi4.dat"
         write_settings(path, lines)
-        self.evaluate("() => new Promise((resolve, reject) => { FS.writeFile(%r, new Uint8Array(%s));"
-                      " FS.syncfs(false, e => e ? reject(String(e)) : resolve(true)); })"
-                      % (SETTINGS_PATH, json.dumps(list(path.read_bytes()))))
+        self.put_entry(SETTINGS_PATH, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(%s)}"
+                       % json.dumps(list(path.read_bytes())))
+
+    def put_entry(self, key, value):
+        """Puts an entry into the page's database as any script of the page could."""
+        self.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                      " const t = db.transaction(['FILE_DATA'], 'readwrite');"
+                      " t.objectStore('FILE_DATA').put(%s, %s);"
+                      " t.oncomplete = () => { db.close(); resolve(true); }; t.onabort = () => reject(String(t.error)); }, reject)); }"
+                      % (value, json.dumps(key)))
+
+    def stored_entries(self):
+        """Every entry of the page's database: its key and, for a file, its bytes."""
+        return self.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                             " const t = db.transaction(['FILE_DATA'], 'readonly'); const out = {};"
+                             " const c = t.objectStore('FILE_DATA').openCursor();"
+                             " c.onsuccess = () => { const at = c.result; if (!at) return;"
+                             "   out[at.key] = at.value && at.value.contents instanceof Uint8Array ?"
+                             "     Array.from(at.value.contents) : String(at.value && at.value.timestamp); at.continue(); };"
+                             " t.oncomplete = () => { db.close(); resolve(out); }; }, reject)); }")
+
+    def stored_settings(self):
+        """kobi4.dat's lines as the browser's storage holds them, or None."""
+        data = self.stored_entries().get(SETTINGS_PATH)
+        if not isinstance(data, list):
+            return None
+        path = self.scratch / "stored-kobi4.dat"
+        path.write_bytes(bytes(data))
+        return settings_lines(path)
 
     def reload(self, storage_loaded=True):
         """Reloads the page; waits until the game runs, and its storage has loaded unless told."""
@@ -299,9 +336,10 @@ class WebGame:
         self.status = self.exit_status()
         shown = self.evaluate("() => [!document.getElementById('kobi-ended').hidden,"
                               " getComputedStyle(document.getElementById('kobi-screen')).display,"
-                              " document.getElementById('kobi-ended').textContent]")
-        if shown != [True, "none", "KOBI has ended — reload to play again"]:
-            fail("after the end the page should show only 'KOBI has ended — reload to play again': %r" % (shown,))
+                              " document.getElementById('kobi-ended-text').textContent,"
+                              " document.getElementById('kobi-play-again').textContent]")
+        if shown != [True, "none", "KOBI has ended.", "Play again"]:
+            fail("after the end the page should show only 'KOBI has ended.' and 'Play again': %r" % (shown,))
         return self.status
 
     def stderr_text(self):
@@ -317,6 +355,37 @@ class WebGame:
     kill = remove
 
 
+class TouchGame(WebGame):
+    """A visit on a phone: every click of the desktop scenarios is a finger's
+    tap (the left button) or long press (the right), and typed text comes as
+    an on-screen keyboard gives it."""
+
+    LONG = 550   # ms: past the page's 400 ms
+    SHORT = 250  # ms: just short of it, with room for the protocol's own delays
+
+    def touch(self, points, hold):
+        self.bridge.call("touch", id=self.id, points=[list(p) for p in points], hold=hold)
+
+    def tap_at(self, sx, sy, hold=60):
+        self.touch([self.window_point(sx, sy)], hold)
+
+    def click(self, sx, sy, button=1):
+        self.tap_at(sx, sy, self.LONG if button == 3 else 60)
+
+    def tap_element(self, element):
+        box = self.evaluate("() => { const r = document.getElementById(%r).getBoundingClientRect();"
+                            " return [r.left + r.width / 2, r.top + r.height / 2]; }" % element)
+        self.touch([box], 60)
+
+    def xdotool(self, *args):
+        if args[0] != "type":
+            return super().xdotool(*args)
+        focused = wait_for("the hidden text field to be focused", lambda: self.evaluate(
+            "() => document.activeElement && document.activeElement.id === 'kobi-text'"), 5)
+        self.bridge.call("insertText", id=self.id, text=args[-1])
+        return focused
+
+
 class WebSuite:
     """The desktop suite's Suite, with the page in place of the binary."""
 
@@ -328,10 +397,12 @@ class WebSuite:
         self.games = []
         self.shipped = settings_lines(Path(site) / ".." / "wasm" / "shipped" / "kobi4.dat")
 
-    def start(self, name, edit=None, scale=1, **options):
+    def start(self, name, edit=None, scale=1, tab_of=None, mobile=False, **options):
         if options:
             raise E2EError("the web page has no %s" % ", ".join(options))
-        game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale)
+        kind = TouchGame if mobile else WebGame
+        game = kind(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale, tab_of,
+                    mobile)
         self.games.append(game)
         return game
 
@@ -367,6 +438,9 @@ def scenario_title(suite):
     game.resize(700, 1000)
     click_menu_item(game, 6)
     game.shot_until("the colours screen after a click in the letterboxed page", run_e2e.is_colour_screen)
+    if game.evaluate("() => [document.getElementById('kobi-keys').hidden,"
+                     " document.getElementById('kobi-mark-mode').hidden].join()") != "true,true":
+        fail("with a mouse the page should show neither its key strip nor its mark mode button")
     note("title: after a resize to 700 x 1000 the canvas shows the letterboxed screen and a click finds item 6")
     game.remove()
 
@@ -521,6 +595,431 @@ def scenario_games(suite):
     note("game: %d right clicks, no context menu" % len(menus))
 
 
+def sound_on(shot):
+    """The menu's sound switch reads ON (no third letter)."""
+    return is_menu(shot) and shot.ink(12, 40) == set()
+
+
+def sound_off(shot):
+    return is_menu(shot) and shot.ink(12, 40) != set()
+
+
+def flip_sound(game, now_on):
+    click_menu_item(game, 7)
+    game.shot_until("the sound switch to read %s" % ("ON" if now_on else "OFF"), sound_on if now_on else sound_off)
+
+
+def play_again(game):
+    """The end's button (after a take-over it reloads the page)."""
+    game.evaluate("() => { setTimeout(() => document.getElementById('kobi-play-again').click(), 0); return true; }")
+    game.status = None
+
+    def playing():
+        try:
+            return game.evaluate("() => document.body.dataset.kobi === 'playing'")
+        except E2EError:
+            return None  # the page is being reloaded
+    wait_for("the game again", playing, 5)
+
+
+SAVE_FAILED = "KOBI: Your scores and settings could not be saved: the browser's storage refused them (QuotaExceededError"
+
+
+def scenario_storage_full(suite):
+    """A save into a full storage ends, says so on the page as the desktop
+    says it, and keeps the settings in memory: once there is room again, the
+    next save stores them."""
+    # A fresh storage: Chromium checks the quota at the first write of a storage it has not written.
+    game = suite.start("storage-full")
+    to_menu(game)
+    was_on = suite.shipped[SOUND_LINE] == " 1 "
+    flip_sound(game, now_on=not was_on)
+    origin = game.site.url.rstrip("/")
+    game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin",
+                     params={"origin": origin, "quotaSize": 1})
+    game.keys("Escape")
+    expect_exit(game, 1, "Esc with the browser's storage full")
+    message = game.message_text()
+    if not message.startswith(SAVE_FAILED):
+        fail("a save into a full storage should say %r, not %r" % (SAVE_FAILED + "…)", message))
+    if SETTINGS_PATH in game.stored_entries():
+        fail("a failed save should store no kobi4.dat")
+    note("storage full: Esc ends with status 1 and %r; nothing is stored" % message)
+
+    # Room again, and the storage holds the settings as they were: the next
+    # run starts from memory, and its end stores the change.
+    game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin", params={"origin": origin})
+    game.store_settings(list(suite.shipped))
+    play_again(game)
+    shot = to_menu(game)
+    if not (sound_off(shot) if was_on else sound_on(shot)):
+        fail("playing again after a failed save should keep the changed sound switch", shot)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc once the storage has room")
+    after = game.stored_settings()
+    if after is None or (after[SOUND_LINE] == " 1 ") == was_on:
+        fail("the save after the failed one should store the changed sound switch: %r" % (after,))
+    note("storage full: after 'Play again' the sound switch is still changed, and Esc stores it")
+
+
+def scenario_stored_entry(suite):
+    """A stored kobi4.dat whose timestamp is not a date is set aside with a
+    one-line note, and the game starts from the shipped settings; an entry
+    like it written while the game runs does not stop its save."""
+    game = suite.start("stored-entry", quiet_settings)  # sound off; the shipped file has it on
+    data = game.stored_entries()[SETTINGS_PATH]
+    game.put_entry(SETTINGS_PATH, "{timestamp: 'yesterday', mode: 0o100666, contents: new Uint8Array(%s)}"
+                   % json.dumps(data))
+    game.reload()
+    expected_note = ("KOBI: kobi4.dat in the browser's storage is damaged (its timestamp is not a date);"
+                     " it was set aside and the game starts from the shipped kobi4.dat")
+    shown = game.evaluate("() => document.getElementById('kobi-note').hidden ? '' :"
+                          " document.getElementById('kobi-note').textContent")
+    if shown != expected_note:
+        fail("a damaged stored entry should be noted as %r, not %r" % (expected_note, shown))
+    if suite.shipped[SOUND_LINE] != " 1 ":
+        fail("the shipped kobi4.dat should have the sound on")
+    menu = to_menu(game)
+    if not sound_on(menu):
+        fail("after a damaged entry the game should start from the shipped settings (sound on)", menu)
+    entries = game.stored_entries()
+    aside = [key for key in entries if key.startswith("/kobi-set-aside/kobi4.dat ")]
+    if len(aside) != 1 or entries[aside[0]] != data:
+        fail("the damaged entry should be kept aside whole: %r" % sorted(entries))
+    note("stored entry: %r; the shipped sound switch shows, the entry is kept as %r" % (shown, aside[0]))
+
+    game.put_entry("/kobi/tail11.kbi", "{timestamp: 42, mode: 0o100666, contents: new Uint8Array(3)}")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc with a damaged entry written while the game ran")
+    if game.stored_settings() != settings_lines(game.settings):
+        fail("the save should store kobi4.dat as the game wrote it")
+    note("stored entry: one written while the game ran does not stop the save at Esc")
+
+
+def scenario_silent_storage(suite):
+    """A storage that never answers: the load gives up and the game plays
+    from the shipped settings, and the save at Esc ends with the desktop's
+    message instead of hanging."""
+    game = suite.start("silent-storage")
+    game.bridge.call("slowStorage", id=game.id, milliseconds=3600 * 1000)
+    game.reload(storage_loaded=False)
+    shot = to_menu(game)  # the title ends; the settings wait for the storage's time limit
+    wait_for("the load to give up", lambda: game.evaluate("() => document.body.dataset.kobiStorage === 'loaded'"), 15)
+    if not sound_on(game.shot_until("the menu", is_menu)):
+        fail("without the storage the game should play from the shipped settings (sound on)", shot)
+    game.keys("Escape")
+    expect_exit(game, 1, "Esc with a storage that never answers", timeout=15)
+    expected = "KOBI: Your scores and settings could not be saved: the browser's storage did not answer within 10 s"
+    if game.message_text() != expected:
+        fail("a save into a silent storage should say %r, not %r" % (expected, game.message_text()))
+    note("silent storage: the load gives up after 10 s, the game plays, and Esc ends with %r" % expected)
+
+
+def tab_text(game, element):
+    return game.evaluate("() => { const e = document.getElementById(%r); return e.hidden ? '' : e.textContent; }"
+                         % element)
+
+
+def scenario_two_tabs(suite):
+    """One tab plays at a time: a second tab of the same browser says that
+    KOBI is open in another tab; taking over makes the first save and stop,
+    and the second starts from what the first saved."""
+    first = suite.start("first-tab")
+    to_menu(first)
+    was_on = (first.stored_settings() or suite.shipped)[SOUND_LINE] == " 1 "
+    second = suite.start("second-tab", tab_of=first)
+    wait_for("the second tab's offer", lambda: tab_text(second, "kobi-other-tab-text") == "KOBI is open in another tab.", 5)
+    if second.evaluate("() => document.body.dataset.kobiStorage === 'loaded'"):
+        fail("the second tab should not read the storage while the first plays")
+    flip_sound(first, now_on=not was_on)  # kept in memory only: the first tab is still playing
+    note("two tabs: the second says 'KOBI is open in another tab.'; the first plays on")
+
+    second.evaluate("() => { document.getElementById('kobi-take-over').click(); return true; }")
+    wait_for("the first tab to stop", lambda: first.exit_status() is not None, 10)
+    if tab_text(first, "kobi-ended-text") != "KOBI is now open in another tab.":
+        fail("the first tab should say 'KOBI is now open in another tab.', not %r" % tab_text(first, "kobi-ended-text"))
+    second.wait_for_storage()
+    shot = to_menu(second)
+    if not (sound_on(shot) if not was_on else sound_off(shot)):
+        fail("the second tab should start with the sound switch the first tab changed", shot)
+    note("two tabs: 'Play here' in the second makes the first save and stop; the second starts with its change")
+
+    flip_sound(second, now_on=was_on)
+    second.keys("Escape")
+    expect_exit(second, 0, "Esc in the second tab")
+    play_again(first)
+    first.wait_for_storage()
+    shot = to_menu(first)
+    if not (sound_on(shot) if was_on else sound_off(shot)):
+        fail("the first tab, playing again, should start from the second tab's save", shot)
+    note("two tabs: once the second has ended, the first plays again from the second's save")
+    first.keys("Escape")
+    expect_exit(first, 0, "Esc in the first tab")
+    second.remove()
+    first.remove()
+
+
+# --- on a phone -------------------------------------------------------------------
+
+def marks_are(kit, count):
+    return lambda shot: is_board_shown(shot) and check_marks(shot, kit, count)
+
+
+def is_board_shown(shot):
+    return run_e2e.is_board(shot)
+
+
+def ring_count(game):
+    return int(game.evaluate("() => Number(document.getElementById('kobi-ring').dataset.count || 0)"))
+
+
+def mark_mode(game):
+    return game.evaluate("() => [document.getElementById('kobi-mark-mode').getAttribute('aria-pressed'),"
+                         " localStorage.getItem('kobi-mark-mode')]")
+
+
+def covered(board, kit, cell):
+    px, py = board.pixel(*cell)
+    return lambda shot: kit.classify(shot.region(px, py))[0] == "covered"
+
+
+def scenario_touch(suite):
+    """A phone held across: a tap uncovers, a long press marks with the
+    page's ring and a press just short of it does not, a two-finger tap
+    marks, mark mode swaps tap and long press and is remembered; a tap on
+    the menu starts a game, a tap on the sound switch flips it once, and the
+    key strip shows on the colours screen."""
+    game = suite.start("touch", quiet_settings, scale=2, mobile=True)
+    kit = Kit()
+    board = run_e2e.Board(8, 8)
+    game.tap_at(320, 175)  # the title's "any key"
+    learn_menu_and_colours(game, kit)
+    if game.evaluate("() => document.getElementById('kobi-mark-mode').hidden"):
+        fail("on a touch screen the page should offer its mark mode button")
+
+    # A phone's browser follows a tap with mouse events of its own (no
+    # pointer events): made here as it makes them, over the canvas.
+    downs = game.evaluate("() => window.kobiMouseDowns")
+    x, y = game.window_point(300, 14 * 7 + 62)
+    game.touch([(x, y)], 60)
+    game.evaluate("() => { const c = document.getElementById('kobi-screen');"
+                  " for (const type of ['mousemove', 'mousedown', 'mouseup', 'click'])"
+                  "   c.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, clientX: %f, clientY: %f,"
+                  "                                         button: 0, buttons: type === 'mousedown' ? 1 : 0}));"
+                  " return true; }" % (x, y))
+    game.shot_until("the sound switch to read ON after a tap", sound_on)
+    time.sleep(0.5)
+    shot = game.shot_until("the menu", is_menu)
+    if not sound_on(shot) or game.evaluate("() => window.kobiMouseDowns") - downs < 1:
+        fail("one tap and the mouse events after it should flip the sound switch once, not twice", shot)
+    game.tap_at(300, 14 * 7 + 62)
+    game.shot_until("the sound switch to read OFF after a second tap", sound_off)  # quiet games from here
+    note("touch: a tap on the sound switch, with the browser's mouse events after it, flips it once")
+
+    click_menu_item(game, 1)
+    shot = game.shot_until("an easy board after a tap on the menu", is_board_shown)
+    note("touch: a tap on menu item 1 starts an easy game")
+    game.evaluate("() => { window.kobiVibrations = [];"
+                  " navigator.vibrate = (pattern) => { window.kobiVibrations.push(pattern); return true; }; return true; }")
+    game.click(*board.centre(1, 1), button=3)
+    shot = game.shot_until("a flag after a long press", marks_are(kit, 1))
+    read_game(shot, board, kit, (1, 1), {(1, 1): "flag"})
+    if ring_count(game) != 1:
+        fail("a long press should be confirmed by the page's ring once, not %d times" % ring_count(game))
+    if game.evaluate("() => window.kobiVibrations.length") != 1:
+        fail("a long press should vibrate once: %r" % game.evaluate("() => window.kobiVibrations"))
+    x, y = game.window_point(*board.centre(2, 1))
+    game.touch([(x, y), (x + 40, y + 10)], 80)
+    shot = game.shot_until("a flag after a two-finger tap", marks_are(kit, 2))
+    read_game(shot, board, kit, (2, 1), {(2, 1): "flag"})
+    note("touch: a long press flags (1, 1), with the ring; a two-finger tap flags (2, 1)")
+
+    game.tap_element("kobi-mark-mode")
+    wait_for("mark mode", lambda: mark_mode(game) == ["true", "1"], 5)
+    game.tap_at(*board.centre(3, 1))
+    shot = game.shot_until("a flag after a tap in mark mode", marks_are(kit, 3))
+    read_game(shot, board, kit, (3, 1), {(3, 1): "flag"})
+    game.click(*board.centre(4, 4), button=3)
+    shot = game.shot_until("(4, 4) uncovered by a long press in mark mode",
+                           lambda s: run_e2e.has_end_message(s, kit) or not covered(board, kit, (4, 4))(s))
+    if not run_e2e.has_end_message(shot, kit) and not check_marks(shot, kit, 3):
+        fail("a long press in mark mode should uncover, not mark", shot)
+    note("touch: in mark mode a tap flags (3, 1) and a long press uncovers (4, 4)")
+    game.tap_element("kobi-mark-mode")
+    wait_for("mark mode off", lambda: mark_mode(game) == ["false", "0"], 5)
+    if run_e2e.has_end_message(shot, kit):
+        game.keys("Return")
+        game.shot_until("the menu", is_menu)
+        click_menu_item(game, 1)
+        shot = game.shot_until("an easy board", is_board_shown)
+    marks = 3 if check_marks(shot, kit, 3) else 0
+    cell = next(c for c in [(5, 5), (6, 6), (7, 7), (8, 8)] if covered(board, kit, c)(shot))
+    game.tap_at(*board.centre(*cell), hold=TouchGame.SHORT)
+    shot = game.shot_until("%s uncovered by a press just short of a long one" % (cell,),
+                           lambda s: run_e2e.has_end_message(s, kit) or not covered(board, kit, cell)(s))
+    if not run_e2e.has_end_message(shot, kit):
+        if not check_marks(shot, kit, marks):
+            fail("a press of %d ms should uncover, not mark" % TouchGame.SHORT, shot)
+        read_game(shot, board, kit, cell)
+    if ring_count(game) != 2:
+        fail("only the two long presses should show the ring, not %d" % ring_count(game))
+    note("touch: a press of %d ms uncovers %s as a tap does, with no ring" % (TouchGame.SHORT, cell))
+
+    game.reload()
+    if mark_mode(game) != ["false", "0"]:
+        fail("mark mode should be remembered as off: %r" % mark_mode(game))
+    game.tap_element("kobi-mark-mode")
+    game.reload()
+    if mark_mode(game) != ["true", "1"]:
+        fail("mark mode should be remembered across a reload: %r" % mark_mode(game))
+    game.tap_element("kobi-mark-mode")
+    note("touch: mark mode is remembered in the browser's storage across reloads")
+
+    to_menu(game)
+    strip = "() => !document.getElementById('kobi-keys').hidden"
+    if game.evaluate(strip):
+        fail("the key strip should not show on the menu")
+    click_menu_item(game, 6)
+    game.shot_until("the colours screen", run_e2e.is_colour_screen)
+    wait_for("the key strip on the colours screen", lambda: game.evaluate(strip), 5)
+    enter = game.evaluate("() => { const r = document.querySelector('#kobi-keys [data-key=Enter]')"
+                          ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; }")
+    game.touch([enter], 60)
+    game.shot_until("the menu after the strip's Enter", is_menu)
+    if game.evaluate(strip):
+        fail("the key strip should go with the colours screen")
+    click_menu_item(game, 4)
+    game.shot_until("the custom game screen", lambda s: s.ink(13, 17) == {4})
+    wait_for("the key strip on the custom game screen", lambda: game.evaluate(strip), 5)
+    game.touch([enter], 60)
+    game.shot_until("the custom game after the strip's Enter", is_board_shown)
+    if game.evaluate(strip):
+        fail("the key strip should not show during a game")
+    note("touch: the key strip shows on the colours and custom game screens only, and its Enter works there")
+    game.remove()
+
+
+def scenario_touch_name(suite):
+    """An easy game won by taps alone on a phone; the page raises the
+    on-screen keyboard (its hidden field) for the name, which is typed as
+    such a keyboard types, and Enter ends it."""
+    game = suite.start("touch-name", quiet_settings, scale=2, mobile=True)
+    kit = Kit()
+    game.tap_at(320, 175)
+    learn_menu_and_colours(game, kit)
+    board = run_e2e.Board(8, 8)
+    deadline = time.monotonic() + 60
+    while True:
+        click_menu_item(game, 1)
+        shot = game.shot_until("a new easy board", is_board_shown)
+        total = run_e2e.check_status_line(shot, kit, 10, 0)
+        won, shot, _ = run_e2e.play_to_end(game, board, kit, shot, total)
+        if won:
+            break
+        if time.monotonic() > deadline:
+            fail("no easy game won by taps in 60 s", shot)
+        game.tap_at(320, 175)
+        game.shot_until("the menu after a lost game", is_menu)
+    game.shot_until("the name prompt", lambda s: kit.fits(kit.read(s, 20, 22, 49), run_e2e.NAME_PROMPT))
+    game.xdotool("type", "Lea")
+    game.shot_until("the name typed through the hidden field", lambda s: kit.read(s, 20, 50, 52) == "Lea")
+    game.keys("Return")
+    game.shot_until("the winner message", lambda s: run_e2e.has_end_message(s, kit))
+    wait_for("the hidden field to let go", lambda: game.evaluate(
+        "() => document.activeElement.id !== 'kobi-text'"), 5)
+    game.tap_at(320, 175)
+    game.shot_until("the menu after the win", is_menu)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc after the win")
+    if settings_lines(game.settings)[22] != "Lea":
+        fail("the name typed through the hidden field should be saved")
+    note("touch: an easy game won by taps; the name Lea typed through the hidden field, Enter ends it, saved")
+
+
+# Plugs a virtual standard gamepad into the Gamepad API.
+PLUG_GAMEPAD = """() => {
+  const pad = {index: 0, id: 'virtual pad', mapping: 'standard', connected: true, timestamp: 0,
+               buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+               axes: [0, 0, 0, 0]};
+  window.kobiPad = pad;
+  Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: () => [pad, null, null, null]});
+  window.dispatchEvent(new Event('gamepadconnected'));
+  return true;
+}"""
+
+
+def pad_press(game, button, hold=0.08):
+    game.evaluate("() => { window.kobiPad.buttons[%d] = {pressed: true, touched: true, value: 1}; return true; }"
+                  % button)
+    time.sleep(hold)
+    game.evaluate("() => { window.kobiPad.buttons[%d] = {pressed: false, touched: false, value: 0}; return true; }"
+                  % button)
+    time.sleep(0.05)
+
+
+def pad_stick(game, x, y):
+    game.evaluate("() => { window.kobiPad.axes = [%f, %f, 0, 0]; return true; }" % (x, y))
+    time.sleep(0.08)
+
+
+SOUTH, WEST, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 2, 8, 9, 12, 13, 14, 15
+
+
+def scenario_gamepad(suite):
+    """A virtual gamepad on the Gamepad API plays as the desktop's: any
+    button ends the title, the pad moves the menu's frame and Start chooses;
+    in the game the pad and the stick move the frame, a held direction
+    repeats, X marks, A uncovers, and Back leaves as Esc."""
+    game = suite.start("gamepad", quiet_settings)
+    kit = Kit()
+    game.evaluate(PLUG_GAMEPAD)
+    pad_press(game, SOUTH)
+    menu = game.shot_until("the menu after A on the title", is_menu)
+    run_e2e.menu_layout(1, False).verify(menu, "main menu", kit.glyphs)
+
+    def frame_on(item):
+        return lambda s: is_menu(s) and framed_at(*menu_cursor_at(item))(s)
+    for button, item in ((DOWN, 2), (DOWN, 3), (UP, 2), (UP, 1), (UP, 8), (UP, 7), (UP, 6)):
+        pad_press(game, button)
+        game.shot_until("the frame on item %d" % item, frame_on(item))
+    pad_press(game, START)
+    run_e2e.check_colour_screen(game.shot_until("the colours screen after Start", run_e2e.is_colour_screen), kit)
+    pad_press(game, START)
+    game.shot_until("the menu after the colours screen", frame_on(6))
+    for item in (7, 8, 1):
+        pad_press(game, DOWN)
+        game.shot_until("the frame on item %d" % item, frame_on(item))
+    note("gamepad: A ends the title; the pad moves the menu's frame both ways round; Start chooses")
+
+    pad_press(game, START)
+    game.shot_until("an easy board after Start", run_e2e.is_board)
+    board = run_e2e.Board(8, 8)
+    pad_press(game, RIGHT)
+    game.shot_until("the frame on (2, 1)", framed_at(*board.pixel(2, 1)))
+    pad_stick(game, 0, 0.9)
+    pad_stick(game, 0, 0)
+    game.shot_until("the frame on (2, 2) after the stick", framed_at(*board.pixel(2, 2)))
+    game.evaluate("() => { window.kobiPad.buttons[%d] = {pressed: true, touched: true, value: 1}; return true; }"
+                  % RIGHT)
+    game.shot_until("a held Right to repeat to (5, 2)", framed_at(*board.pixel(5, 2)), timeout=3, canvas=False)
+    game.evaluate("() => { window.kobiPad.buttons[%d] = {pressed: false, touched: false, value: 0}; return true; }"
+                  % RIGHT)
+    time.sleep(0.3)
+    shot = game.shot()
+    stopped = next(x for x in range(1, 9) if framed_at(*board.pixel(x, 2))(shot))
+    note("gamepad: Right and the stick move the game's frame; a held Right repeats (it stopped on (%d, 2))" % stopped)
+    pad_press(game, WEST)
+    shot = game.shot_until("a flag after X", marks_are(kit, 1))
+    read_game(shot, board, kit, (stopped, 2), {(stopped, 2): "flag"})
+    pad_press(game, LEFT)
+    pad_press(game, SOUTH)
+    game.shot_until("(%d, 2) uncovered after A" % (stopped - 1),
+                    lambda s: run_e2e.has_end_message(s, kit) or not covered(board, kit, (stopped - 1, 2))(s))
+    pad_press(game, BACK)  # on a loss's message Back leaves as Esc too
+    expect_exit(game, 0, "Back in the game")
+    note("gamepad: X marks, Back leaves the game as Esc with status 0")
+
+
 SCENARIOS = {
     "title": scenario_title,
     "menu": run_e2e.scenario_menu,
@@ -529,6 +1028,13 @@ SCENARIOS = {
     "damaged": scenario_damaged,
     "sound": scenario_sound,
     "slow-storage": scenario_slow_storage,
+    "storage-full": scenario_storage_full,
+    "stored-entry": scenario_stored_entry,
+    "silent-storage": scenario_silent_storage,
+    "two-tabs": scenario_two_tabs,
+    "touch": scenario_touch,
+    "touch-name": scenario_touch_name,
+    "gamepad": scenario_gamepad,
 }
 
 

@@ -1,0 +1,126 @@
+// Keys from what is not a keyboard: the on-screen keyboard of a phone
+// (a hidden text field, focused while the game waits for a name), the
+// page's key strip for screens driven by keys, and the Gamepad API's
+// gamepads. Linked with emcc --js-library.
+mergeInto(LibraryManager.library, {
+  $KobiKeys: {
+    call: null,        // call(name, args): a function of the game's, with the page's platform first
+    press: null,       // press(key, code): a key as the keyboard gives it
+    textTimer: 0,
+    textAfterMs: 1500, // the play loop looks at the mouse at least every second
+    pads: {},          // index: the buttons and stick last seen
+
+    setUp: function (call, press) {
+      var keys = KobiKeys;
+      keys.call = call;
+      keys.press = press;
+      var field = document.getElementById('kobi-text');
+      if (field) {
+        // What the on-screen keyboard types arrives here; the field stays empty.
+        field.addEventListener('input', function (event) {
+          if (event.isComposing) return;
+          if (event.inputType === 'deleteContentBackward') press('Backspace', 'Backspace');
+          else if (event.inputType === 'insertLineBreak') press('Enter', 'Enter');
+          else if (event.data) keys.type(event.data);
+          field.value = '';
+        });
+        field.addEventListener('compositionend', function (event) {
+          if (event.data) keys.type(event.data);
+          field.value = '';
+        });
+      }
+      var strip = document.getElementById('kobi-keys');
+      if (strip) {
+        Array.prototype.forEach.call(strip.querySelectorAll('button'), function (button) {
+          button.addEventListener('pointerdown', function (event) {
+            event.preventDefault();  // the focus stays where it was
+            press(button.dataset.key, button.dataset.key);
+          });
+        });
+      }
+      window.addEventListener('gamepadconnected', keys.lookAtPads);
+    },
+
+    // Whether a key event is the text field's to turn into text.
+    forTheField: function (event) {
+      return event.target && event.target.id === 'kobi-text' &&
+             (event.key.length === 1 || event.key === 'Unidentified' || event.key === 'Process');
+    },
+
+    type: function (text) {
+      Array.from(text).forEach(function (character) { KobiKeys.call('kobi_web_typed_text', [], character); });
+    },
+
+    // The game looks at the keys alone (1) or at the mouse again (0).
+    textWanted: function (wanted) {
+      var keys = KobiKeys;
+      var field = document.getElementById('kobi-text');
+      clearTimeout(keys.textTimer);
+      if (!field || document.body.dataset.kobiTouch !== 'yes') return;
+      if (wanted) {
+        keys.textTimer = setTimeout(function () {
+          field.value = '';
+          field.focus();
+          document.body.dataset.kobiText = 'wanted';
+        }, keys.textAfterMs);
+      } else if (document.body.dataset.kobiText === 'wanted') {
+        delete document.body.dataset.kobiText;
+        field.blur();
+        var canvas = document.getElementById('kobi-screen');
+        if (canvas) canvas.focus();
+      }
+    },
+
+    // A touch while the name is wanted focuses the field again: some
+    // browsers open their keyboard only for a focus made by a gesture.
+    touched: function () {
+      if (document.body.dataset.kobiText !== 'wanted') return;
+      var field = document.getElementById('kobi-text');
+      if (field) field.focus();
+    },
+
+    showStrip: function (shown) {
+      var strip = document.getElementById('kobi-keys');
+      if (strip) strip.hidden = !(shown && document.body.dataset.kobiTouch === 'yes');
+    },
+
+    // Every animation frame while a gamepad is plugged in: its presses and
+    // releases, and its left stick, as the desktop's gamepads give them.
+    lookAtPads: function () {
+      var keys = KobiKeys;
+      if (keys.looking) return;
+      keys.looking = true;
+      var look = function () {
+        var pads = navigator.getGamepads ? Array.prototype.filter.call(navigator.getGamepads(), Boolean) : [];
+        if (pads.length === 0) {
+          keys.looking = false;
+          keys.pads = {};
+          keys.call('kobi_web_gamepads_gone', []);
+          return;
+        }
+        pads.forEach(function (pad) {
+          var seen = keys.pads[pad.index] || (keys.pads[pad.index] = {buttons: [], axes: [0, 0]});
+          pad.buttons.forEach(function (button, index) {
+            var down = typeof button === 'object' ? button.pressed : button > 0.5;
+            if (down !== Boolean(seen.buttons[index])) keys.call('kobi_web_gamepad_button', [index, down ? 1 : 0]);
+            seen.buttons[index] = down;
+          });
+          for (var axis = 0; axis < 2 && axis < pad.axes.length; axis++) {
+            var value = Math.round(Math.max(-1, Math.min(1, Number(pad.axes[axis]) || 0)) * 32767);
+            if (value !== seen.axes[axis]) keys.call('kobi_web_gamepad_stick', [axis, value]);
+            seen.axes[axis] = value;
+          }
+        });
+        keys.call('kobi_web_gamepad_frame', []);
+        requestAnimationFrame(look);
+      };
+      look();
+    },
+  },
+
+  kobi_web_text_wanted__deps: ['$KobiKeys'],
+  kobi_web_text_wanted: function (wanted) { KobiKeys.textWanted(wanted !== 0); },
+
+  kobi_web_screen__deps: ['$KobiKeys'],
+  kobi_web_screen: function (keys_strip) { KobiKeys.showStrip(keys_strip !== 0); },
+});
