@@ -26,6 +26,8 @@ struct CommandLine {
   std::optional<Aspect> aspect;
   bool mute = false;
   std::optional<std::string> data_dir;
+  // Unlike the window's options, speech once asked for is remembered.
+  std::optional<Speech> speech;
 };
 
 // Reads the arguments after the program's name. Long options may be
@@ -38,7 +40,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args);
 WindowSettings SettingsForRun(const CommandLine& line, const WindowSettings& remembered);
 
 // What to remember after the run: the window as it ended, except what the
-// command line set, which keeps its remembered value.
+// command line set, which keeps its remembered value, and the speech of
+// this run.
 WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings& remembered,
                                   const WindowSettings& at_end);
 
@@ -50,6 +53,8 @@ std::string_view ScalingName(Scaling scaling);
 std::string_view AspectName(Aspect aspect);
 std::optional<Scaling> ParseScaling(std::string_view word);
 std::optional<Aspect> ParseAspect(std::string_view word);
+std::string_view SpeechName(Speech speech);
+std::optional<Speech> ParseSpeech(std::string_view word);
 // "WIDTHxHEIGHT" within the sizes a window may have.
 bool ParseWindowSize(std::string_view text, int& width, int& height);
 

@@ -21,7 +21,7 @@ endforeach()
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(kobi_web ${KOBI_WEB_SOURCES})
-target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform)
+target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform kobi_speech)
 set_target_properties(kobi_web PROPERTIES OUTPUT_NAME kobi RUNTIME_OUTPUT_DIRECTORY ${KOBI_SITE} SUFFIX .js)
 target_compile_options(kobi_web PRIVATE -O2)
 target_compile_options(kobi_core PRIVATE -O2)
