@@ -2,6 +2,7 @@
 #include "speech/announcer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "game/game.h"
@@ -125,7 +126,15 @@ std::string Announcer::Row(int row) const { return Tidy(RawRow(row)); }
 
 std::string Announcer::ScreenLines(int first_row, int last_row) const {
   std::vector<std::string> lines;
-  for (int row = first_row; row <= last_row; ++row) lines.push_back(Row(row));
+  for (int row = first_row; row <= last_row; ++row) {
+    std::string line = Row(row);
+    if (line.empty()) continue;
+    // A sentence that runs on to the next row is read as one.
+    if (!lines.empty() && std::islower(static_cast<unsigned char>(line.front())))
+      lines.back() += " " + line;
+    else
+      lines.push_back(std::move(line));
+  }
   return Sentences(lines);
 }
 
@@ -148,9 +157,11 @@ void Announcer::Settle(double clock) {
       if (appeared_ && key == kRepeatKeyInMenu) return Say(last_said_, true);
       return SettleMenu(appeared_ && key == kStatusKeyInMenu);
     case Place::CustomGame:
-      return SettleSelection(session_->MenuChoice + 6, "");
+      return SettleSelection(Row(session_->MenuChoice + 6), "");
     case Place::Colours:
-      return SettleSelection(session_->MenuChoice + 5, ColourOf(session_->MenuChoice));
+      // The labels share two rows with notes further right, after a gap.
+      return SettleSelection(Tidy(RawRow(session_->MenuChoice + 5).substr(0, RawRow(session_->MenuChoice + 5).find("   ", 28))),
+                             ColourOf(session_->MenuChoice));
     case Place::LowScores:
       return SettleLowScores();
     case Place::Game:
@@ -175,10 +186,7 @@ void Announcer::SettleMenu(bool status) {
 
 // A screen of one selected line and its value: the custom game's sizes, the
 // colours' roles. Told whole when it appears, then the line that changes.
-void Announcer::SettleSelection(int row, const std::string& detail) {
-  std::string line = RawRow(row);
-  // The colours screen's labels share two rows with notes further right.
-  line = Tidy(line.substr(0, line.find("    ", 29)));
+void Announcer::SettleSelection(const std::string& line, const std::string& detail) {
   if (!appeared_) {
     appeared_ = true;
     Say(Sentences({ScreenLines(), "Selected: " + line, detail}), true);

@@ -44,7 +44,7 @@ class Announcer {
 
   void Say(const std::string& text, bool interrupt = true);
   void SettleMenu(bool status);
-  void SettleSelection(int row, const std::string& detail);
+  void SettleSelection(const std::string& line, const std::string& detail);
   void SettleLowScores();
   void SettleGame(double clock, bool moved);
   std::string RawRow(int row) const;  // the visible page's text row as printed
