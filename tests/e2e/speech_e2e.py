@@ -221,10 +221,13 @@ SCENARIOS = {"text": scenario_text, "dispatcher": scenario_dispatcher, "fallback
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kobi", required=True)
-    parser.add_argument("--data", nargs="+", required=True)
+    parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("scenarios", nargs="*")
     args = parser.parse_args()
+    unknown = [name for name in args.scenarios if name not in SCENARIOS]
+    if unknown:
+        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
     names = args.scenarios or list(SCENARIOS)
     return run_scenarios(Suite(args.kobi, args.data, args.keep), SCENARIOS, names, "run(s) of the game")
 
