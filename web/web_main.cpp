@@ -7,7 +7,9 @@
 
 #include "game/session.h"
 #include "program/program.h"
+#include "speech/spoken_run.h"
 #include "web/web_platform.h"
+#include "web/web_speech.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -48,7 +50,11 @@ int main() {
       if (!kobi::SaveSettings(session->settings, file)) kobi_web_store_file(file.c_str());
     });
   };
-  const int status = kobi::RunGame(*platform, kStorage, hooks);
+  // The announcer always follows the game; the page's checkbox decides
+  // whether its live region passes them on.
+  kobi::PageSpeech speech;
+  kobi::SpokenRun spoken(*platform, &speech, hooks);
+  const int status = kobi::RunGame(spoken.platform(), kStorage, hooks);
   kobi_web_store_storage();
   platform->ShowEnded(status);
   return status;
