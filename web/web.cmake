@@ -32,7 +32,9 @@ target_link_options(kobi_web PRIVATE
   -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage]
   -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -lidbfs.js -sEXIT_RUNTIME=0
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
-  --js-library ${KOBI_WEB_LIBRARY} --js-library ${KOBI_WEB_SPEECH_LIBRARY} --embed-file ${KOBI_SHIPPED}@/shipped)
+  --js-library ${KOBI_WEB_LIBRARY} --embed-file ${KOBI_SHIPPED}@/shipped)
+# The announcements' library, its own flag (CMake would fold two --js-library into one).
+target_link_options(kobi_web PRIVATE "SHELL:--js-library ${KOBI_WEB_SPEECH_LIBRARY}")
 set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_SPEECH_LIBRARY})
 add_custom_command(TARGET kobi_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html)
