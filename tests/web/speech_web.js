@@ -121,15 +121,15 @@ async function main() {
       ['Tab', 'flag, row 1, column 2.'],
       ['ArrowDown', 'covered, row 2, column 2.'],
       ['F1', 'CATS = ', true],
-      ['F2', 'CATS = ', true],
+      ['F2', null],  // the status again, word for word
     ];
+    let previous = '';
     for (const [key, wanted, startsWith] of steps) {
       const before = (await accessible(cdp, '#kobi-announcement')).raw;
       await page.keyboard.press(key);
-      const said = await waitForSpoken(cdp, wanted, key, startsWith, before);
-      console.log(`  ${key}: ${said}`);
+      previous = await waitForSpoken(cdp, wanted === null ? previous : wanted, key, startsWith, before);
+      console.log(`  ${key}: ${previous}`);
     }
-    if (!(await liveText(cdp)).endsWith('covered, row 2, column 2.')) fail('F2 did not repeat the status');
 
     // Remembered: after a reload the title is spoken without ticking again.
     await page.reload();
