@@ -8,12 +8,15 @@ text        --speak=text: each announcement a line on stdout as the keys go in,
             remembered in window.conf for the next run;
 dispatcher  --speak through a speech-dispatcher started here with a logging
             output module (no sound card): the server receives the text;
+by-ear      a whole easy game won from the announcements alone, a name entered
+            and the low scores read (KOBI_TRANSCRIPT=FILE keeps what was said);
 fallback    --speak with no speech-dispatcher to reach: one line says so and
             the announcements come as text.
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -215,7 +218,176 @@ def scenario_fallback(suite):
     print("  --speak with no speech-dispatcher: said once, then text")
 
 
-SCENARIOS = {"text": scenario_text, "dispatcher": scenario_dispatcher, "fallback": scenario_fallback}
+CELL = re.compile(r"(covered|flag|question mark|empty|cheese|cat|\d), row (\d+), column (\d+)\.")
+OPENED = re.compile(r"(\d+) buttons opened")
+
+
+class EarPlayer:
+    """Plays an easy game from what the game says alone, as a player who
+    cannot see the screen: moves the cursor over the board to hear its
+    buttons, works out which are safe from the numbers heard, uncovers
+    them, and guesses only when nothing is sure."""
+
+    def __init__(self, game):
+        self.game = game
+        self.seen = 0
+        self.width = self.height = 8
+        self.known = {}  # (x, y) -> "covered", "empty" or a number 1..8
+        self.cats = set()
+        self.cursor = (1, 1)
+        self.stale = set()  # covered buttons an uncovering may have opened unheard
+
+    def new_lines(self, settle=0.15):
+        time.sleep(settle)
+        lines = output_lines(self.game)
+        fresh = lines[self.seen:]
+        self.seen = len(lines)
+        return fresh
+
+    def hear(self, lines):
+        outcome = None
+        for line in lines:
+            for what, row, column in CELL.findall(line):
+                cell = (int(column), int(row))
+                self.cursor = cell
+                self.known[cell] = {"cheese": "empty"}.get(what, int(what) if what.isdigit() else what)
+                self.stale.discard(cell)
+            if OPENED.search(line):
+                self.stale |= {c for c, v in self.known.items() if v == "covered"}
+            if line.startswith("Won in") or line.startswith("Lost:"):
+                outcome = line
+        return outcome
+
+    def press(self, key, wait_for_cell=None):
+        before = len(output_lines(self.game))
+        self.game.keys(key)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            lines = output_lines(self.game)[before:]
+            if any(CELL.search(l) or l.startswith(("Won in", "Lost:")) for l in lines):
+                break
+            time.sleep(0.01)
+        return self.hear(self.new_lines(0.25 if key == "space" else 0.0))
+
+    def go(self, target):
+        x, y = self.cursor
+        tx, ty = target
+        right = (tx - x) % self.width
+        down = (ty - y) % self.height
+        keys = (["Right"] * right if right <= self.width - right else ["Left"] * (self.width - right))
+        keys += (["Down"] * down if down <= self.height - down else ["Up"] * (self.height - down))
+        for key in keys:
+            outcome = self.press(key)
+            if outcome:
+                return outcome
+        return None
+
+    def neighbours(self, cell):
+        x, y = cell
+        return [(i, j) for i in range(x - 1, x + 2) for j in range(y - 1, y + 2)
+                if (i, j) != cell and 1 <= i <= self.width and 1 <= j <= self.height]
+
+    def safe_cells(self):
+        changed = True
+        while changed:
+            changed = False
+            for cell, value in list(self.known.items()):
+                if not isinstance(value, int):
+                    continue
+                covered = [n for n in self.neighbours(cell) if self.known.get(n) == "covered"]
+                unknown = [n for n in covered if n not in self.cats]
+                if unknown and len(covered) == value:
+                    self.cats |= set(unknown)
+                    changed = True
+        safe = set()
+        for cell, value in self.known.items():
+            if isinstance(value, int):
+                covered = [n for n in self.neighbours(cell) if self.known.get(n) == "covered"]
+                if sum(n in self.cats for n in covered) == value:
+                    safe |= {n for n in covered if n not in self.cats}
+        return sorted(safe, key=lambda c: (c[1], c[0]))
+
+    def sweep(self, cells):
+        """Visits the cells, nearest first, to hear what each shows now."""
+        todo = set(cells)
+        while todo:
+            x, y = self.cursor
+            nearest = min(todo, key=lambda c: (min((c[0] - x) % 8, (x - c[0]) % 8) + min((c[1] - y) % 8, (y - c[1]) % 8), c))
+            todo.discard(nearest)
+            if nearest == self.cursor:
+                continue
+            outcome = self.go(nearest)
+            if outcome:
+                return outcome
+            todo -= {c for c, v in self.known.items() if c in todo and v != "covered" and c not in self.stale}
+        return None
+
+    def play(self):
+        self.hear(self.new_lines())
+        outcome = self.press("space")  # the first button, under the cursor
+        while not outcome:
+            if self.stale or len(self.known) < self.width * self.height:
+                unheard = [(x, y) for y in range(1, 9) for x in range(1, 9) if (x, y) not in self.known]
+                outcome = self.sweep(set(unheard) | self.stale)
+                self.stale.clear()
+                if outcome:
+                    break
+            safe = self.safe_cells()
+            if not safe:
+                safe = [c for c, v in sorted(self.known.items(), key=lambda kv: (kv[0][1], kv[0][0]))
+                        if v == "covered" and c not in self.cats][:1]
+                if not safe:
+                    break
+            outcome = self.go(safe[0]) or self.press("space")
+        return outcome
+
+
+def scenario_by_ear(suite):
+    """A whole easy game won by ear with --speak=text: the game is started,
+    found in the menu, played from the announcements alone, a name entered
+    and the low scores read. A guess can lose; then the next game is tried."""
+    began = time.monotonic()
+    for attempt in range(1, 16):
+        if time.monotonic() - began > 150:
+            break
+        game = suite.start("by-ear", args=("--speak=text",))
+        heard(game, TITLE, "the title")
+        player = EarPlayer(game)
+        game.keys("x")
+        wait_for("the menu", lambda: any(l.endswith(MENU_SELECTED) for l in output_lines(game)), 10)
+        player.new_lines(0)
+        game.keys("Return")
+        heard(game, EASY_START, "the easy game", starts=True)
+        outcome = player.play()
+        if outcome and outcome.startswith("Won in"):
+            heard(game, "Congratulations!! You are the low scorer. What is your name, please?", "the name prompt", timeout=15)
+            game.keys("A", "n", "n", "Return")
+            wait_for("the winner's message", lambda: any(l.endswith("Press any key to continue.") for l in output_lines(game)), 10)
+            game.keys("x")
+            wait_for("the menu again", lambda: output_lines(game)[-1].endswith(MENU_SELECTED), 10)
+            game.keys("Down", "Down", "Down", "Down", "Return")
+            said = heard(game, "LOW SCORES. EASY GAME: time ", "the low scores", starts=True)
+            if ", name Ann." not in said:
+                raise E2EError("the low scores say %r" % said)
+            game.keys("q")
+            wait_for("the menu after the scores", lambda: output_lines(game)[-1].endswith("Selected: Show Low Scores."), 10)
+            game.keys("Escape")
+            expect_exit(game, 0, "Esc on the menu")
+            transcript = os.environ.get("KOBI_TRANSCRIPT")
+            if transcript:
+                Path(transcript).write_text(game.stderr_text())
+            print("  won by ear in game %d, %d announcements: %s" % (attempt, len(output_lines(game)), outcome))
+            return
+        if outcome:  # lost: Esc once the tune has played and the message is up
+            wait_for("the loser's message",
+                     lambda: output_lines(game)[-1].endswith("Press any key to continue."), 15)
+        game.keys("Escape")
+        expect_exit(game, 0, "Esc after game %d" % attempt)
+        print("  game %d: %s" % (attempt, outcome))
+    raise E2EError("no easy game won by ear in %d tries" % attempt)
+
+
+SCENARIOS = {"text": scenario_text, "by-ear": scenario_by_ear, "dispatcher": scenario_dispatcher, "fallback": scenario_fallback}
 
 
 def main():
