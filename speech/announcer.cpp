@@ -103,6 +103,7 @@ void Announcer::ScreenBegins(Session& session, Next screen) {
   appeared_ = false;
   ended_ = false;
   win_seen_ = false;
+  screen_before_ = ScreenLines();
   keys_.clear();
   rows_.fill({});
   selected_.clear();
@@ -145,6 +146,9 @@ void Announcer::Settle(double clock) {
   const int key = keys.empty() ? -1 : keys.back();
   interrupt_ = !keys.empty() || clicked_ || !appeared_;
   clicked_ = false;
+  // A screen that waits for a held button to be let go before it draws
+  // is not there yet.
+  if (!appeared_ && place_ != Place::Title && place_ != Place::Game && ScreenLines() == screen_before_) return;
   switch (place_) {
     case Place::None:
     case Place::Ended:

@@ -68,6 +68,7 @@ class Announcer {
   // What was last told of the current screen.
   std::string selected_;
   std::string detail_;
+  std::string screen_before_;  // the screen as it was when the next one was announced
   std::array<std::string, 26> rows_{};
   std::string cell_;
   std::string status_line_;

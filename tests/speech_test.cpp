@@ -183,6 +183,10 @@ TEST(SpeechTest, EachScreenAndKeyIsHeard) {
        [](HeadlessPlatform& p) { p.Enter().Wait(0.5); },
        {"LOW SCORES. EASY GAME: time 9999, no name. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
         "Press the R to reset scores. Press any other key to return to menu. ESCape to Quit."}},
+      {"low scores by a click held down", menu,
+       [](HeadlessPlatform& p) { p.MoveTo(300, 130).Press().Wait(0.5).Release().Wait(0.5); },
+       {"LOW SCORES. EASY GAME: time 9999, no name. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
+        "Press the R to reset scores. Press any other key to return to menu. ESCape to Quit."}},
       {"a game begins", menu, [](HeadlessPlatform& p) { p.Enter().Wait(0.5); },
        {"8 by 8 board, 10 cats. CATS = 10 MARKED = 0 Time -1 ESCape to Quit. covered, row 1, column 1."}},
       {"marks and moves", down(0), [](HeadlessPlatform& p) { p.Left().Tab().Tab().Up().Tab().Tab().Tab(); },
