@@ -162,10 +162,11 @@ void Announcer::Settle(double clock) {
       return SettleMenu(appeared_ && key == kStatusKeyInMenu);
     case Place::CustomGame:
       return SettleSelection(Row(session_->MenuChoice + 6), "");
-    case Place::Colours:
+    case Place::Colours: {
       // The labels share two rows with notes further right, after a gap.
-      return SettleSelection(Tidy(RawRow(session_->MenuChoice + 5).substr(0, RawRow(session_->MenuChoice + 5).find("   ", 28))),
-                             ColourOf(session_->MenuChoice));
+      const std::string row = RawRow(session_->MenuChoice + 5);
+      return SettleSelection(Tidy(row.substr(0, row.find("   ", 28))), ColourOf(session_->MenuChoice));
+    }
     case Place::LowScores:
       return SettleLowScores();
     case Place::Game:
