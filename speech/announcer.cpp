@@ -62,7 +62,20 @@ std::optional<std::string> TypedName(std::string_view raw) {
   return std::string(name.substr(0, name.find_last_not_of(' ') + 1));
 }
 
-std::string CharacterName(char c) { return c == ' ' ? "space" : Tidy(std::string_view(&c, 1)); }
+// A typed character as a voice should say it: the ones a name entry cares
+// about (a comma refuses the line, quotation marks keep one) by name.
+std::string CharacterName(char c) {
+  switch (c) {
+    case ' ':
+      return "space";
+    case ',':
+      return "comma";
+    case '"':
+      return "quotation mark";
+    default:
+      return Tidy(std::string_view(&c, 1));
+  }
+}
 
 }  // namespace
 

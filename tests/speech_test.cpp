@@ -241,8 +241,10 @@ TEST(SpeechTest, AnEasyGameWonByEarThenTheNameAndTheLowScores) {
   run.ToMenu();
   run.player.Enter();
   run.PlayToWin([&] {
-    // Typed after the win tune: a letter, a mistake taken back, the status.
-    run.player.Wait(10).Type("Anx").Key(8).Type("n").Extended(59).Enter().Wait(1).Key('x').Wait(0.5);
+    // Typed after the win tune: a line refused, then a letter, a mistake
+    // taken back, the status.
+    run.player.Wait(10).Type("x,y").Enter();
+    run.player.Type("Anx").Key(8).Type("n").Extended(59).Enter().Wait(1).Key('x').Wait(0.5);
     run.player.Down().Down().Down().Down().Enter().Wait(0.5).Key('q').Wait(0.5).Esc();
   });
   ASSERT_EQ(run.Play(), 0);
@@ -251,7 +253,8 @@ TEST(SpeechTest, AnEasyGameWonByEarThenTheNameAndTheLowScores) {
   EXPECT_TRUE(InOrder(lines, {"8 by 8 board, 10 cats. CATS = 10 MARKED = 0 Time -1 ESCape to Quit. covered, row 1, "
                               "column 1.",
                               "Won in " + std::to_string(score) + " seconds.",
-                              "Congratulations!! You are the low scorer. What is your name, please?", "A.", "n.",
+                              "Congratulations!! You are the low scorer. What is your name, please?", "x.",
+                              "comma.", "y.", "Redo from start. What is your name, please?", "A.", "n.",
                               "x.", "deleted x.", "n.", "What is your name, please? Ann"}));
   EXPECT_TRUE(Contains(lines, "LOW SCORES. EASY GAME: time " + std::to_string(score) +
                                   ", name Ann. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
