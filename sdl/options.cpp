@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "speech/speech_output.h"
+
 #ifndef KOBI_VERSION
 #define KOBI_VERSION "unknown"
 #endif
@@ -93,25 +95,6 @@ std::optional<Scaling> ParseScaling(std::string_view word) {
 std::optional<Aspect> ParseAspect(std::string_view word) {
   for (Aspect aspect : {Aspect::FourToThree, Aspect::Square}) {
     if (word == AspectName(aspect)) return aspect;
-  }
-  return std::nullopt;
-}
-
-std::string_view SpeechName(Speech speech) {
-  switch (speech) {
-    case Speech::Voice:
-      return "voice";
-    case Speech::Text:
-      return "text";
-    case Speech::Off:
-      break;
-  }
-  return "off";
-}
-
-std::optional<Speech> ParseSpeech(std::string_view word) {
-  for (Speech speech : {Speech::Off, Speech::Voice, Speech::Text}) {
-    if (word == SpeechName(speech)) return speech;
   }
   return std::nullopt;
 }

@@ -53,8 +53,6 @@ std::string_view ScalingName(Scaling scaling);
 std::string_view AspectName(Aspect aspect);
 std::optional<Scaling> ParseScaling(std::string_view word);
 std::optional<Aspect> ParseAspect(std::string_view word);
-std::string_view SpeechName(Speech speech);
-std::optional<Speech> ParseSpeech(std::string_view word);
 // "WIDTHxHEIGHT" within the sizes a window may have.
 bool ParseWindowSize(std::string_view text, int& width, int& height);
 

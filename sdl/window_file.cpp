@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sdl/options.h"
+#include "speech/speech_output.h"
 
 namespace kobi {
 

@@ -9,6 +9,25 @@ void TextSpeech::Say(const std::string& text, bool) {
   std::fflush(out_);
 }
 
+std::string_view SpeechName(Speech speech) {
+  switch (speech) {
+    case Speech::Voice:
+      return "voice";
+    case Speech::Text:
+      return "text";
+    case Speech::Off:
+      break;
+  }
+  return "off";
+}
+
+std::optional<Speech> ParseSpeech(std::string_view word) {
+  for (Speech speech : {Speech::Off, Speech::Voice, Speech::Text}) {
+    if (word == SpeechName(speech)) return speech;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<SpeechOutput> OpenSpeech(Speech mode, std::FILE* text, std::FILE* messages) {
   if (mode == Speech::Off) return nullptr;
   if (mode == Speech::Voice) {

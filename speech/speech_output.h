@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/window_options.h"
 
@@ -33,6 +35,10 @@ class TextSpeech : public SpeechOutput {
 
 // A voice through speech-dispatcher, or nothing and the reason why not.
 std::unique_ptr<SpeechOutput> OpenSpeechDispatcher(std::string& why_not);
+
+// The words for the modes, as the command line and the remembered window spell them.
+std::string_view SpeechName(Speech speech);
+std::optional<Speech> ParseSpeech(std::string_view word);
 
 // The output for `mode`: none when it is Off. When speech-dispatcher cannot
 // be reached, says so once on `messages` and gives text on `text` instead.
