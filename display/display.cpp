@@ -52,6 +52,8 @@ Display::Display() { OpenDisplay(); }
 
 void Display::OpenDisplay() {
   for (auto& page : pages_) page.fill(0);
+  for (auto& grid : text_)
+    for (auto& row : grid) row.fill(' ');
   active_ = 0;
   visible_ = 0;
   for (int a = 0; a < 16; ++a) palette_[a] = static_cast<uint8_t>(kDefaultPalette[a]);
@@ -89,6 +91,7 @@ RowRange Display::ChangedRowsSince(uint64_t since) const {
 
 void Display::ClearScreen() {
   pages_[active_].fill(0);
+  for (auto& row : text_[active_]) row.fill(' ');
   row_ = 1;
   column_ = 1;
   Touch(active_);
@@ -309,8 +312,14 @@ bool Display::DrawChar(uint8_t ch) {
       out[u] = attribute;
     }
   }
+  text_[active_][row_ - 1][column_ - 1] = static_cast<char>(ch);
   ++column_;
   return changed;
+}
+
+std::string_view Display::TextRow(int page, int row) const {
+  const auto& line = text_[std::clamp(page, 0, 1)][std::clamp(row, 1, kRows) - 1];
+  return std::string_view(line.data(), line.size());
 }
 
 void Display::PrintText(std::string_view text, Ending ending) {

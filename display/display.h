@@ -62,6 +62,9 @@ class Display {
   int Attribute(int page, int x, int y) const { return pages_[page][y * kScreenWidth + x]; }
   const uint8_t* PagePixels(int page) const { return pages_[page].data(); }
   const std::array<uint8_t, 16>& Palette() const { return palette_; }
+  // The characters printed on text row 1..25 of a page since it was last
+  // cleared, blanks where none was: what a listener is told the screen says.
+  std::string_view TextRow(int page, int row) const;
 
   // Bumped whenever something the player can see may have changed.
   uint64_t VisibleVersion() const { return visible_version_; }
@@ -78,6 +81,8 @@ class Display {
 
   std::array<std::array<uint8_t, kPagePixels>, 2> pages_{};
   std::array<uint8_t, 16> palette_{};
+  // The text grid of each page, kept beside the pixels and never drawn from.
+  std::array<std::array<std::array<char, 80>, 25>, 2> text_{};
   int active_ = 0;
   int visible_ = 0;
   int text_attribute_ = 15;

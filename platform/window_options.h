@@ -23,11 +23,19 @@ struct PictureMode {
   bool operator==(const PictureMode&) const = default;
 };
 
+// Whether the game tells a player who cannot see the screen what it shows.
+enum class Speech {
+  Off,    // the default: the picture and the speaker only
+  Voice,  // spoken through speech-dispatcher
+  Text,   // one line an announcement on standard output
+};
+
 struct WindowSettings {
   int width = 0;  // the window's size when not fullscreen; 0 x 0: the default for the screen
   int height = 0;
   bool fullscreen = false;
   PictureMode picture;
+  Speech speech = Speech::Off;  // remembered with the window, though the window ignores it
   bool operator==(const WindowSettings&) const = default;
 };
 

@@ -22,6 +22,8 @@ struct RunHooks {
   std::filesystem::path pictures;
   // Whether only one copy of the game may use the data directory at a time.
   bool lock_directory = true;
+  // Runs once the session exists, before the title screen begins.
+  std::function<void(Session&)> starting;
   // Runs when the title has ended, before the settings file is read.
   std::function<void()> after_title;
   // Runs once the settings are read and the menus begin, and again with

@@ -8,6 +8,7 @@
 
 #include "sdl/options.h"
 #include "program/program.h"
+#include "speech/spoken_run.h"
 #include "sdl/window_file.h"
 #include "sdl/sdl_platform.h"
 
@@ -45,9 +46,13 @@ int main(int argc, char** argv) {
   if (!window_file.empty()) remembered = kobi::ReadWindowFile(window_file);
   if (remembered.note) std::fprintf(stderr, "KOBI: %s\n", remembered.note->c_str());
 
-  auto platform = kobi::CreateSdlPlatform({kobi::SettingsForRun(line, remembered.settings), line.mute});
+  const kobi::WindowSettings run = kobi::SettingsForRun(line, remembered.settings);
+  auto platform = kobi::CreateSdlPlatform({run, line.mute});
   if (!platform) return 1;
-  const int status = kobi::RunGame(*platform, ".");
+  kobi::RunHooks hooks;
+  const auto voice = kobi::OpenSpeech(run.speech, stdout, stderr);
+  kobi::SpokenRun spoken(*platform, voice.get(), hooks);
+  const int status = kobi::RunGame(spoken.platform(), ".", hooks);
   if (!window_file.empty()) {
     const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
     if (auto failure = kobi::WriteWindowFile(window_file, kept))

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "speech/speech_output.h"
+
 #ifndef KOBI_VERSION
 #define KOBI_VERSION "unknown"
 #endif
@@ -13,15 +15,16 @@ namespace kobi {
 
 namespace {
 
-enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir };
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak };
 
 struct OptionName {
   std::string_view name;
   Option option;
   bool takes_value;
+  bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 9> kOptions = {{
+constexpr std::array<OptionName, 10> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -31,6 +34,7 @@ constexpr std::array<OptionName, 9> kOptions = {{
     {"aspect", Option::Aspect, true},
     {"mute", Option::Mute, false},
     {"data-dir", Option::DataDir, true},
+    {"speak", Option::Speak, true, true},
 }};
 
 CommandLine Failure(std::string error) {
@@ -131,6 +135,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     if (option->takes_value) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
+      } else if (option->value_optional) {
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
@@ -175,6 +180,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       case Option::Mute:
         line.mute = true;
         break;
+      case Option::Speak:
+        line.speech = equals == std::string::npos ? Speech::Voice : ParseSpeech(value);
+        if (!line.speech)
+          return Failure("invalid argument '" + value + "' for " + spelled + ": give voice, text or off");
+        break;
       case Option::DataDir:
         if (value.empty()) return Failure("option '" + spelled + "' needs a directory");
         line.data_dir = value;
@@ -193,6 +203,7 @@ WindowSettings SettingsForRun(const CommandLine& line, const WindowSettings& rem
   }
   if (line.scaling) run.picture.scaling = *line.scaling;
   if (line.aspect) run.picture.aspect = *line.aspect;
+  if (line.speech) run.speech = *line.speech;
   return run;
 }
 
@@ -206,6 +217,7 @@ WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings&
   }
   if (line.scaling) kept.picture.scaling = remembered.picture.scaling;
   if (line.aspect) kept.picture.aspect = remembered.picture.aspect;
+  kept.speech = line.speech.value_or(remembered.speech);
   return kept;
 }
 
@@ -222,13 +234,17 @@ std::string UsageText() {
          "  --aspect SHAPE        4:3 (the default, as on the game's monitor) or square\n"
          "                        (one screen pixel as wide as it is tall)\n"
          "  --mute                no sound this run (the sound switch is kept)\n"
+         "  --speak[=HOW]         tell what the screen shows, for players who cannot\n"
+         "                        see it: voice (the default: speech-dispatcher), text\n"
+         "                        (one line an announcement on standard output) or off;\n"
+         "                        remembered for the next runs\n"
          "  --data-dir DIR        keep the scores, settings and screenshots in DIR\n"
          "                        (the launcher prepares it; the default is\n"
          "                        $XDG_DATA_HOME/kobi or ~/.local/share/kobi)\n"
          "  --help                show this help and end\n"
          "  --version             show the version and end\n"
          "\n"
-         "An option holds for this run only. Without one, the window opens as it was\n"
+         "An option but --speak holds for this run only. Without one, the window opens as it was\n"
          "when the game last ended, as remembered in $XDG_CONFIG_HOME/kobi/window.conf\n"
          "(~/.config/kobi/window.conf).\n"
          "\n"

@@ -26,6 +26,8 @@ struct CommandLine {
   std::optional<Aspect> aspect;
   bool mute = false;
   std::optional<std::string> data_dir;
+  // Unlike the window's options, speech once asked for is remembered.
+  std::optional<Speech> speech;
 };
 
 // Reads the arguments after the program's name. Long options may be
@@ -38,7 +40,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args);
 WindowSettings SettingsForRun(const CommandLine& line, const WindowSettings& remembered);
 
 // What to remember after the run: the window as it ended, except what the
-// command line set, which keeps its remembered value.
+// command line set, which keeps its remembered value, and the speech of
+// this run.
 WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings& remembered,
                                   const WindowSettings& at_end);
 

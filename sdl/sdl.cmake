@@ -6,7 +6,7 @@ find_package(PNG REQUIRED)
 file(GLOB KOBI_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM KOBI_SDL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 add_library(kobi_sdl STATIC ${KOBI_SDL_SOURCES})
-target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform SDL2::SDL2 PNG::PNG)
+target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::SDL2 PNG::PNG)
 target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 
 add_executable(kobi ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sdl/options.h"
+#include "speech/speech_output.h"
 
 namespace kobi {
 
@@ -91,6 +92,12 @@ RememberedWindow ParseWindowFile(std::string_view text) {
       } else {
         problem("aspect " + quoted + " is not 4:3 or square");
       }
+    } else if (key == "speech") {
+      if (auto speech = ParseSpeech(value)) {
+        settings.speech = *speech;
+      } else {
+        problem("speech " + quoted + " is not voice, text or off");
+      }
     } else {
       problem("unknown key " + Quoted(key));
     }
@@ -109,6 +116,7 @@ std::string WindowFileText(const WindowSettings& settings) {
   text += std::string("fullscreen = ") + (settings.fullscreen ? "yes" : "no") + "\n";
   text += "scale = " + std::string(ScalingName(settings.picture.scaling)) + "\n";
   text += "aspect = " + std::string(AspectName(settings.picture.aspect)) + "\n";
+  text += "speech = " + std::string(SpeechName(settings.speech)) + "\n";
   return text;
 }
 

@@ -21,7 +21,7 @@ endforeach()
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(kobi_web ${KOBI_WEB_SOURCES})
-target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform)
+target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform kobi_speech)
 set_target_properties(kobi_web PROPERTIES OUTPUT_NAME kobi RUNTIME_OUTPUT_DIRECTORY ${KOBI_SITE} SUFFIX .js)
 target_compile_options(kobi_web PRIVATE -O2)
 target_compile_options(kobi_core PRIVATE -O2)
@@ -30,13 +30,16 @@ set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_library.js)
 set(KOBI_WEB_STORAGE ${CMAKE_CURRENT_LIST_DIR}/web_storage.js)
 set(KOBI_WEB_TOUCH ${CMAKE_CURRENT_LIST_DIR}/web_touch.js)
 set(KOBI_WEB_KEYS ${CMAKE_CURRENT_LIST_DIR}/web_keys.js)
+set(KOBI_WEB_SPEECH_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
 target_link_options(kobi_web PRIVATE
   -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage,kobi_web_take_lock,kobi_web_wait_to_play_again]
   -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
   "SHELL:--js-library ${KOBI_WEB_LIBRARY}" "SHELL:--js-library ${KOBI_WEB_STORAGE}"
   "SHELL:--js-library ${KOBI_WEB_TOUCH}" "SHELL:--js-library ${KOBI_WEB_KEYS}"
+  "SHELL:--js-library ${KOBI_WEB_SPEECH_LIBRARY}"
   --embed-file ${KOBI_SHIPPED}@/shipped)
-set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS})
+set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS}
+             ${KOBI_WEB_SPEECH_LIBRARY})
 add_custom_command(TARGET kobi_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html)

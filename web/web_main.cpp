@@ -9,7 +9,9 @@
 
 #include "game/session.h"
 #include "program/program.h"
+#include "speech/spoken_run.h"
 #include "web/web_platform.h"
+#include "web/web_speech.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -68,10 +70,14 @@ int main() {
     const bool keys = next == kobi::Next::Colours || next == kobi::Next::CustomGame;
     page.OnScreen(next == kobi::Next::Game ? Screen::Game : keys ? Screen::Keys : Screen::Other);
   });
+  // The announcer always follows the game; the page's checkbox decides
+  // whether its live region passes them on.
+  kobi::PageSpeech speech;
+  kobi::SpokenRun spoken(page, &speech, hooks);
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
     kobi_web_start_loading_storage(kStorage);
-    const int status = StoreSettings(page, kobi::RunGame(page, kStorage, hooks));
+    const int status = StoreSettings(spoken.platform(), kobi::RunGame(spoken.platform(), kStorage, hooks));
     kobi_web_release_lock();
     page.ShowEnded(status);
     kobi_web_wait_to_play_again();

@@ -30,9 +30,11 @@ struct LineCase {
 };
 
 WindowSettings With(int w, int h, bool fullscreen, Scaling scaling = Scaling::Sharp,
-                    Aspect aspect = Aspect::FourToThree) {
-  return {w, h, fullscreen, {scaling, aspect}};
+                    Aspect aspect = Aspect::FourToThree, Speech speech = Speech::Off) {
+  return {w, h, fullscreen, {scaling, aspect}, speech};
 }
+
+WindowSettings Speaking(Speech speech) { return With(0, 0, false, Scaling::Sharp, Aspect::FourToThree, speech); }
 
 TEST(CommandLineTest, GoodAndBadCommandLines) {
   const WindowSettings defaults;
@@ -49,6 +51,13 @@ TEST(CommandLineTest, GoodAndBadCommandLines) {
       {{"--full", "--asp", "square"}, Action::Run, With(0, 0, true, Scaling::Sharp, Aspect::Square)},
       {{"--mute"}, Action::Run, defaults, true},
       {{"--mute", "--"}, Action::Run, defaults, true},
+      {{"--speak"}, Action::Run, Speaking(Speech::Voice)},
+      {{"--speak=text"}, Action::Run, Speaking(Speech::Text)},
+      {{"--spe=voice"}, Action::Run, Speaking(Speech::Voice)},
+      {{"--speak=text", "--speak=off"}, Action::Run, defaults},
+      {{"--speak=loud"}, Action::Error, defaults, false, "invalid argument 'loud' for --speak: give voice, text or off"},
+      {{"--speak="}, Action::Error, defaults, false, "invalid argument '' for --speak"},
+      {{"--speak", "text"}, Action::Error, defaults, false, "unexpected argument 'text'"},
       {{"--help"}, Action::Help, defaults},
       {{"--version", "--bogus"}, Action::Version, defaults},  // as GNU programs: ends at --version
       {{"--he"}, Action::Help, defaults},
@@ -110,6 +119,14 @@ TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
   EXPECT_EQ(SettingsForRun(all, remembered), With(640, 480, false, Scaling::Integer, Aspect::FourToThree));
   EXPECT_EQ(SettingsToRemember(all, remembered, at_end), remembered);
 
+  // Speech, once asked for, is remembered until it is turned off.
+  const CommandLine speak = ParseCommandLine(std::vector<std::string>{"--speak=text"});
+  EXPECT_EQ(SettingsForRun(none, Speaking(Speech::Text)).speech, Speech::Text);
+  EXPECT_EQ(SettingsToRemember(speak, remembered, at_end).speech, Speech::Text);
+  EXPECT_EQ(SettingsToRemember(none, Speaking(Speech::Voice), With(900, 700, false)).speech, Speech::Voice);
+  const CommandLine off = ParseCommandLine(std::vector<std::string>{"--speak=off"});
+  EXPECT_EQ(SettingsToRemember(off, Speaking(Speech::Voice), With(900, 700, false)).speech, Speech::Off);
+
   // The window resized by hand is remembered; the fullscreen option is not.
   const CommandLine fullscreen = ParseCommandLine(std::vector<std::string>{"--fullscreen"});
   EXPECT_EQ(SettingsToRemember(fullscreen, With(0, 0, false), With(900, 700, true)), With(900, 700, false));
@@ -119,7 +136,7 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option :
        {"--help", "--version", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
-        "--mute", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
+        "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText().rfind("kobi ", 0), 0u);
@@ -149,7 +166,7 @@ class WindowFileTest : public ::testing::Test {
 TEST_F(WindowFileTest, WrittenSettingsReadBackAndNothingIsLeftBeside) {
   for (const WindowSettings& settings :
        {With(1280, 960, false), With(333, 4444, true, Scaling::Integer, Aspect::Square),
-        With(0, 0, false, Scaling::Nearest)}) {
+        With(0, 0, false, Scaling::Nearest), Speaking(Speech::Voice), Speaking(Speech::Text)}) {
     ASSERT_EQ(WriteWindowFile(file_, settings), std::nullopt);
     const RememberedWindow read = ReadWindowFile(file_);
     EXPECT_EQ(read.settings, settings);
@@ -161,7 +178,7 @@ TEST_F(WindowFileTest, WrittenSettingsReadBackAndNothingIsLeftBeside) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(),
             "# KOBI's window, as it was when the game last ended\n"
-            "fullscreen = no\nscale = nearest\naspect = 4:3\n");
+            "fullscreen = no\nscale = sharp\naspect = 4:3\nspeech = text\n");
 }
 
 TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
@@ -179,6 +196,9 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
       {"size=10x10\nfullscreen=1\naspect=wide\nhue=3\n", With(0, 0, false),
        "line 1: size '10x10' is not WIDTHxHEIGHT (and 3 more); the defaults are used instead"},
       {"fullscreen\n", With(0, 0, false), "line 1: 'fullscreen' is not key = value"},
+      {"speech = text\n", Speaking(Speech::Text), ""},
+      {"size=1000x700\nspeech = on\n", With(1000, 700, false),
+       "line 2: speech 'on' is not voice, text or off; the defaults are used instead"},
       {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700"},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,15 @@ if(KOBI_SDL AND KOBI_TESTS)
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
       set_tests_properties(kobi_e2e_${scenario} PROPERTIES TIMEOUT 90 LABELS e2e)
     endforeach()
+    # Speech: --speak=text on stdout, a speech-dispatcher of the test's own
+    # receiving the text, and the fallback to text when none answers.
+    foreach(scenario text by-ear dispatcher fallback)
+      add_test(NAME kobi_e2e_speech_${scenario}
+               COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/speech_e2e.py
+                       --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
+      set_tests_properties(kobi_e2e_speech_${scenario} PROPERTIES TIMEOUT 200 LABELS e2e
+                           SKIP_REGULAR_EXPRESSION "SKIPPED: ")
+    endforeach()
     # The gamepad's tests again with SDL on a real X server, where the wait
     # sleeps on the X connection, which a controller's input never reaches.
     add_test(NAME kobi_e2e_gamepad_on_x11

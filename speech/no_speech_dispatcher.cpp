@@ -1,0 +1,11 @@
+// For a build without libspeechd: a voice is never available.
+#include "speech/speech_output.h"
+
+namespace kobi {
+
+std::unique_ptr<SpeechOutput> OpenSpeechDispatcher(std::string& why_not) {
+  why_not = "this KOBI was built without speech-dispatcher";
+  return nullptr;
+}
+
+}  // namespace kobi

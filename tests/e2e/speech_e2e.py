@@ -1,0 +1,408 @@
+#!/usr/bin/env python3
+"""The real game telling a player who cannot see the screen what it shows,
+in Xvfb, driven by X key presses:
+
+    speech_e2e.py --kobi build/kobi --data data/kobi4.dat build/data/*.kbi [scenario ...]
+
+text        --speak=text: each announcement a line on stdout as the keys go in,
+            remembered in window.conf for the next run;
+dispatcher  --speak through a speech-dispatcher started here with a logging
+            output module (no sound card): the server receives the text;
+by-ear      a whole easy game won from the announcements alone, a name entered
+            and the low scores read (KOBI_TRANSCRIPT=FILE keeps what was said);
+fallback    --speak with no speech-dispatcher to reach: one line says so and
+            the announcements come as text.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from kobi_session import E2EError, Game, XServer, run_scenarios, wait_for  # noqa: E402
+
+TITLE = "KOBI. MOUSE is READY TO USE. Hit any key to continue."
+MENU_SELECTED = "Selected: Easy Game ( 8 x 8 )."
+EASY_START = "8 by 8 board, "  # then its cats: as many different cells as the draws hit
+
+
+class Suite:
+    def __init__(self, kobi, data_files, keep):
+        self.kobi = kobi
+        self.data_files = data_files
+        self.keep = keep
+        self.server = None
+        self.games = []
+        self.scratch = []
+
+    def start(self, name, **options):
+        if self.server is None:
+            self.server = XServer()
+        game = Game(self.server, self.kobi, self.data_files, name=name, **options)
+        self.games.append(game)
+        return game
+
+    def close(self, failed):
+        for game in self.games:
+            if failed or self.keep:
+                game.kill()
+                print("kept: %s" % game.directory)
+            else:
+                game.remove()
+        for path in self.scratch:
+            if failed or self.keep:
+                print("kept: %s" % path)
+            else:
+                shutil.rmtree(path, ignore_errors=True)
+        if self.server:
+            self.server.close()
+
+
+def output_lines(game):
+    return game.stderr_text().splitlines()
+
+
+def heard(game, line, what, timeout=10, starts=False):
+    """Waits until the game's output holds `line` (or a line starting with it)."""
+    def found():
+        for said in output_lines(game):
+            if said == line or (starts and said.startswith(line)):
+                return said
+        return None
+    try:
+        return wait_for(what, found, timeout)
+    except E2EError:
+        raise E2EError("%s: %r never came; the game wrote:\n%s" % (what, line, game.stderr_text()))
+
+
+def key_heard(game, key, line, what, starts=False):
+    """Presses `key` and waits for `line` after what was written before."""
+    before = len(output_lines(game))
+    game.keys(key)
+
+    def found():
+        for said in output_lines(game)[before:]:
+            if said == line or (starts and said.startswith(line)):
+                return said
+        return None
+    try:
+        return wait_for(what, found, 10)
+    except E2EError:
+        raise E2EError("%s: %r never came after %s; the game wrote:\n%s"
+                       % (what, line, key, "\n".join(output_lines(game)[before:])))
+
+
+def expect_exit(game, status, what):
+    got = game.wait_exit()
+    if got != status:
+        raise E2EError("%s: exit status %s, expected %d:\n%s" % (what, got, status, game.stderr_text()))
+
+
+def scenario_text(suite):
+    game = suite.start("speak-text", args=("--speak=text",))
+    heard(game, TITLE, "the title read out")
+    before = len(output_lines(game))
+    game.keys("x")
+    wait_for("the menu read out",
+             lambda: any(l.endswith(MENU_SELECTED) for l in output_lines(game)[before:]), 10)
+    key_heard(game, "Down", "Intermediate Game ( 16 x 16 )", "Down on the menu")
+    key_heard(game, "Left", "Selected: Intermediate Game ( 16 x 16 ). SOUND is ON.", "the menu's status key")
+    key_heard(game, "Up", "Easy Game ( 8 x 8 )", "Up on the menu")
+    key_heard(game, "Return", EASY_START, "an easy game begins", starts=True)
+    key_heard(game, "Right", "covered, row 1, column 2.", "a move in the game")
+    key_heard(game, "Tab", "flag, row 1, column 2.", "a flag")
+    status = key_heard(game, "F1", "CATS = ", "the game's status key", starts=True)
+    if " MARKED = 1 Time " not in status or not status.endswith("flag, row 1, column 2."):
+        raise E2EError("F1 said %r" % status)
+    key_heard(game, "F2", status, "the game's repeat key")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc in the game")
+    conf = game.window_file.read_text()
+    if "speech = text\n" not in conf:
+        raise E2EError("window.conf does not remember the speech:\n%s" % conf)
+    print("  --speak=text: title, menu, moves, marks, F1 and F2 as lines on stdout; remembered")
+
+    # The next run, without the option, speaks as it was left.
+    again = suite.start("speak-remembered", directory=game.directory, env={"XDG_CONFIG_HOME": game.env["XDG_CONFIG_HOME"]})
+    heard(again, TITLE, "the remembered speech")
+    again.keys("x", "Escape")
+    expect_exit(again, 0, "Esc on the menu")
+    print("  window.conf's speech = text speaks the next run too")
+
+
+def start_speech_dispatcher(suite):
+    """A speech-dispatcher of the test's own on a socket in a scratch
+    directory, whose only output module writes what it is told to a file."""
+    if shutil.which("speech-dispatcher") is None:
+        return None, None, "speech-dispatcher is not installed"
+    modules = Path("/usr/lib/speech-dispatcher-modules/sd_generic")
+    if not modules.exists():
+        return None, None, "speech-dispatcher's generic output module is not installed"
+    work = Path(tempfile.mkdtemp(prefix="kobi-e2e-speechd-"))
+    suite.scratch.append(work)
+    (work / "conf" / "modules").mkdir(parents=True)
+    (work / "log").mkdir()
+    spoken = work / "spoken.txt"
+    (work / "conf" / "speechd.conf").write_text(
+        'LogLevel 3\nLogDir "%s"\nAudioOutputMethod "libao"\nAddModule "logger" "sd_generic" "logger.conf"\nDefaultModule logger\n'
+        % (work / "log"))
+    (work / "conf" / "modules" / "logger.conf").write_text(
+        "GenericExecuteSynth \"printf '%%s\\\\n' \\'$DATA\\' >> %s\"\n"
+        'GenericCmdDependency "printf"\nAddVoice "en" "MALE1" "logger"\n' % spoken)
+    socket = work / "speechd.sock"
+    server = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0",
+                               "--config-dir", str(work / "conf"), "--socket-path", str(socket),
+                               "--pid-file", str(work / "pid"), "--log-dir", str(work / "log")],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not socket.exists():
+        if server.poll() is not None or time.monotonic() > deadline:
+            server.kill()
+            log = "\n".join(p.read_text(errors="replace") for p in (work / "log").glob("*.log"))
+            return None, None, "speech-dispatcher did not start:\n" + log[-2000:]
+        time.sleep(0.05)
+    return server, (socket, spoken), None
+
+
+def scenario_dispatcher(suite):
+    server, paths, why_not = start_speech_dispatcher(suite)
+    if server is None:
+        print("  SKIPPED: %s" % why_not)
+        return
+    socket, spoken = paths
+    try:
+        game = suite.start("speak-voice", args=("--speak",),
+                           env={"SPEECHD_ADDRESS": "unix_socket:%s" % socket})
+
+        def said(text):
+            return spoken.exists() and any(text in line for line in spoken.read_text(errors="replace").splitlines())
+
+        try:
+            wait_for("speech-dispatcher to receive the title", lambda: said("Hit any key to continue"), 15)
+            game.keys("x")
+            wait_for("speech-dispatcher to receive the menu", lambda: said("Selected: Easy Game"), 15)
+            game.keys("Return")
+            wait_for("speech-dispatcher to receive the game's start", lambda: said("8 by 8 board, "), 15)
+        except E2EError:
+            raise E2EError("speech-dispatcher's output module wrote:\n%s\nthe game wrote:\n%s"
+                           % (spoken.read_text(errors="replace") if spoken.exists() else "(nothing)",
+                              game.stderr_text()))
+        if TITLE in output_lines(game):
+            raise E2EError("with a voice the announcements still came as text:\n%s" % game.stderr_text())
+        game.keys("Escape")
+        expect_exit(game, 0, "Esc in the game")
+        print("  --speak: speech-dispatcher's output module received the title, the menu and the game")
+    finally:
+        server.kill()
+        server.wait()
+
+
+def scenario_fallback(suite):
+    game = suite.start("speak-fallback", args=("--speak",),
+                       env={"SPEECHD_ADDRESS": "unix_socket:%s" % (Path(tempfile.gettempdir()) / "kobi-no-such-speechd.sock")})
+    heard(game, TITLE, "the title as text when no speech-dispatcher answers")
+    notes = [l for l in output_lines(game) if l.startswith("KOBI: no speech")]
+    if len(notes) != 1:
+        raise E2EError("expected one line saying there is no speech, got:\n%s" % game.stderr_text())
+    game.keys("x", "Escape")
+    expect_exit(game, 0, "Esc on the menu")
+    print("  --speak with no speech-dispatcher: said once, then text")
+
+
+CELL = re.compile(r"(covered|flag|question mark|empty|cheese|cat|\d), row (\d+), column (\d+)\.")
+OPENED = re.compile(r"(\d+) buttons opened")
+
+
+class EarPlayer:
+    """Plays an easy game from what the game says alone, as a player who
+    cannot see the screen: moves the cursor over the board to hear its
+    buttons, works out which are safe from the numbers heard, uncovers
+    them, and guesses only when nothing is sure."""
+
+    def __init__(self, game):
+        self.game = game
+        self.seen = 0
+        self.width = self.height = 8
+        self.known = {}  # (x, y) -> "covered", "empty" or a number 1..8
+        self.cats = set()
+        self.cursor = (1, 1)
+        self.stale = set()  # covered buttons an uncovering may have opened unheard
+
+    def new_lines(self, settle=0.15):
+        time.sleep(settle)
+        lines = output_lines(self.game)
+        fresh = lines[self.seen:]
+        self.seen = len(lines)
+        return fresh
+
+    def hear(self, lines):
+        outcome = None
+        for line in lines:
+            for what, row, column in CELL.findall(line):
+                cell = (int(column), int(row))
+                self.cursor = cell
+                self.known[cell] = {"cheese": "empty"}.get(what, int(what) if what.isdigit() else what)
+                self.stale.discard(cell)
+            if OPENED.search(line):
+                self.stale |= {c for c, v in self.known.items() if v == "covered"}
+            if line.startswith("Won in") or line.startswith("Lost:"):
+                outcome = line
+        return outcome
+
+    def press(self, key, wait_for_cell=None):
+        before = len(output_lines(self.game))
+        self.game.keys(key)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            lines = output_lines(self.game)[before:]
+            if any(CELL.search(l) or l.startswith(("Won in", "Lost:")) for l in lines):
+                break
+            time.sleep(0.01)
+        return self.hear(self.new_lines(0.25 if key == "space" else 0.0))
+
+    def go(self, target):
+        x, y = self.cursor
+        tx, ty = target
+        right = (tx - x) % self.width
+        down = (ty - y) % self.height
+        keys = (["Right"] * right if right <= self.width - right else ["Left"] * (self.width - right))
+        keys += (["Down"] * down if down <= self.height - down else ["Up"] * (self.height - down))
+        for key in keys:
+            outcome = self.press(key)
+            if outcome:
+                return outcome
+        return None
+
+    def neighbours(self, cell):
+        x, y = cell
+        return [(i, j) for i in range(x - 1, x + 2) for j in range(y - 1, y + 2)
+                if (i, j) != cell and 1 <= i <= self.width and 1 <= j <= self.height]
+
+    def safe_cells(self):
+        changed = True
+        while changed:
+            changed = False
+            for cell, value in list(self.known.items()):
+                if not isinstance(value, int):
+                    continue
+                covered = [n for n in self.neighbours(cell) if self.known.get(n) == "covered"]
+                unknown = [n for n in covered if n not in self.cats]
+                if unknown and len(covered) == value:
+                    self.cats |= set(unknown)
+                    changed = True
+        safe = set()
+        for cell, value in self.known.items():
+            if isinstance(value, int):
+                covered = [n for n in self.neighbours(cell) if self.known.get(n) == "covered"]
+                if sum(n in self.cats for n in covered) == value:
+                    safe |= {n for n in covered if n not in self.cats}
+        return sorted(safe, key=lambda c: (c[1], c[0]))
+
+    def sweep(self, cells):
+        """Visits the cells, nearest first, to hear what each shows now."""
+        todo = set(cells)
+        while todo:
+            x, y = self.cursor
+            nearest = min(todo, key=lambda c: (min((c[0] - x) % 8, (x - c[0]) % 8) + min((c[1] - y) % 8, (y - c[1]) % 8), c))
+            todo.discard(nearest)
+            if nearest == self.cursor:
+                continue
+            outcome = self.go(nearest)
+            if outcome:
+                return outcome
+            todo -= {c for c, v in self.known.items() if c in todo and v != "covered" and c not in self.stale}
+        return None
+
+    def play(self):
+        self.hear(self.new_lines())
+        outcome = self.press("space")  # the first button, under the cursor
+        while not outcome:
+            if self.stale or len(self.known) < self.width * self.height:
+                unheard = [(x, y) for y in range(1, 9) for x in range(1, 9) if (x, y) not in self.known]
+                outcome = self.sweep(set(unheard) | self.stale)
+                self.stale.clear()
+                if outcome:
+                    break
+            safe = self.safe_cells()
+            if not safe:
+                safe = [c for c, v in sorted(self.known.items(), key=lambda kv: (kv[0][1], kv[0][0]))
+                        if v == "covered" and c not in self.cats][:1]
+                if not safe:
+                    break
+            outcome = self.go(safe[0]) or self.press("space")
+        return outcome
+
+
+def scenario_by_ear(suite):
+    """A whole easy game won by ear with --speak=text: the game is started,
+    found in the menu, played from the announcements alone, a name entered
+    and the low scores read. A guess can lose; then the next game is tried."""
+    began = time.monotonic()
+    for attempt in range(1, 16):
+        if time.monotonic() - began > 150:
+            break
+        game = suite.start("by-ear", args=("--speak=text",))
+        heard(game, TITLE, "the title")
+        player = EarPlayer(game)
+        game.keys("x")
+        wait_for("the menu", lambda: any(l.endswith(MENU_SELECTED) for l in output_lines(game)), 10)
+        player.new_lines(0)
+        game.keys("Return")
+        heard(game, EASY_START, "the easy game", starts=True)
+        outcome = player.play()
+        if outcome and outcome.startswith("Won in"):
+            heard(game, "Congratulations!! You are the low scorer. What is your name, please?", "the name prompt", timeout=15)
+            game.keys("A", "n", "n", "Return")
+            wait_for("the winner's message", lambda: any(l.endswith("Press any key to continue.") for l in output_lines(game)), 10)
+            game.keys("x")
+            wait_for("the menu again", lambda: output_lines(game)[-1].endswith(MENU_SELECTED), 10)
+            game.keys("Down", "Down", "Down", "Down", "Return")
+            said = heard(game, "LOW SCORES. EASY GAME: time ", "the low scores", starts=True)
+            if ", name Ann." not in said:
+                raise E2EError("the low scores say %r" % said)
+            game.keys("q")
+            wait_for("the menu after the scores", lambda: output_lines(game)[-1].endswith("Selected: Show Low Scores."), 10)
+            game.keys("Escape")
+            expect_exit(game, 0, "Esc on the menu")
+            transcript = os.environ.get("KOBI_TRANSCRIPT")
+            if transcript:
+                Path(transcript).write_text(game.stderr_text())
+            print("  won by ear in game %d, %d announcements: %s" % (attempt, len(output_lines(game)), outcome))
+            return
+        if outcome:  # lost: Esc once the tune has played and the message is up
+            wait_for("the loser's message",
+                     lambda: output_lines(game)[-1].endswith("Press any key to continue."), 15)
+        game.keys("Escape")
+        expect_exit(game, 0, "Esc after game %d" % attempt)
+        print("  game %d: %s" % (attempt, outcome))
+    raise E2EError("no easy game won by ear in %d tries" % attempt)
+
+
+SCENARIOS = {"text": scenario_text, "by-ear": scenario_by_ear, "dispatcher": scenario_dispatcher, "fallback": scenario_fallback}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kobi", required=True)
+    parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("scenarios", nargs="*")
+    args = parser.parse_args()
+    unknown = [name for name in args.scenarios if name not in SCENARIOS]
+    if unknown:
+        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
+    names = args.scenarios or list(SCENARIOS)
+    return run_scenarios(Suite(args.kobi, args.data, args.keep), SCENARIOS, names, "run(s) of the game")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
