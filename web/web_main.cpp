@@ -8,6 +8,7 @@
 #include "game/session.h"
 #include "program/program.h"
 #include "web/web_platform.h"
+#include "web/web_screens.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -48,6 +49,8 @@ int main() {
       if (!kobi::SaveSettings(session->settings, file)) kobi_web_store_file(file.c_str());
     });
   };
+  // The page looks for a new build of itself when the menu comes back.
+  hooks.screen_observers.push_back([](kobi::Session&, kobi::Next next) { kobi::TellPageTheScreen(next); });
   const int status = kobi::RunGame(*platform, kStorage, hooks);
   kobi_web_store_storage();
   platform->ShowEnded(status);
