@@ -85,6 +85,8 @@ async function main() {
       await page.goto(url);
       return {};
     },
+    // Brings a visit's tab back to the front, as a player going back to it.
+    async front({ id }) { await games.get(id).page.bringToFront(); return {}; },
     async closeTab({ id }) {
       await games.get(id).page.close();
       games.delete(id);

@@ -255,11 +255,11 @@ def scenario_update(suite):
     wait_until_kept(game, build_of(second))
     # Still the same visit of the first build, and it plays on.
     shot, cats = start_easy_game(game, kit)
-    run_e2e.uncover(game, board, kit, (4, 4))
+    play_to_end(game, board, kit, shot, cats)
     if not game.evaluate("() => window.kobiSameVisit === true"):
         fail("the page reloaded itself when the new build took over")
     note("update: a build published during a game left it to its end (%s), was fetched at the menu, took over,"
-         " and the same visit went on to another game" % ("won" if won else "lost"))
+         " and the same visit played another game to its end" % ("won" if won else "lost"))
 
     game.reload()
     check_title(game, "the next visit")
@@ -275,6 +275,8 @@ def scenario_update(suite):
     beside = "%s-beside" % game.id
     game.bridge.call("visitBeside", id=beside, beside=game.id, url=suite.site.url)
     wait_until_kept(game, build_of(third))
+    game.bridge.call("front", id=game.id)
+    game.evaluate(run_web.FRAMES_SHOWN)
     won, shot, _ = play_to_end(game, board, kit, shot, cats)
     if not game.evaluate("() => window.kobiSameVisit === true"):
         fail("the game was cut off when the third build took over")
