@@ -2,8 +2,8 @@
 // script, its module, manifest and icons) so that the game plays without the
 // network. Each build has a cache of its own, named after its files' contents.
 // A new build is fetched in the background and checked file by file against
-// the contents listed here; it takes over only when a page of the old build
-// asks it to, once that page has all it needs, so a game in progress never
+// the contents listed here; it takes over only when the pages of the old
+// build ask it to, once they have all they need, so a game in progress never
 // loses a file. The next visit plays the new build. make_service_worker.cmake
 // fills in the build and its files.
 'use strict';
@@ -50,8 +50,18 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
+// A new build takes over once every page of the old one has asked it to:
+// each asks when it has loaded all it needs, so that a page still loading is
+// never given files of two builds. (A worker stopped while it waits forgets
+// who asked; the pages ask again whenever they look for a build.)
+const asked = new Set();
 self.addEventListener('message', (event) => {
-  if (event.data === 'take over') self.skipWaiting();
+  if (event.data !== 'take over' || !event.source) return;
+  asked.add(event.source.id);
+  event.waitUntil(self.clients.matchAll({ type: 'window' }).then((pages) => {
+    if (pages.every((page) => asked.has(page.id))) return self.skipWaiting();
+    return undefined;
+  }));
 });
 
 // The build's own files from its cache; anything else from the network.
