@@ -3,6 +3,30 @@
 # the game; and the tests that check a fresh installation of them with the
 # freedesktop validators.
 
+# The tool that draws the icons from the title cat: for the desktop, and on
+# the host for the web page's manifest (./build-web asks for it without SDL).
+option(KOBI_ICON_TOOL "Build kobi_make_icons without the SDL game (needs libpng)" OFF)
+if(KOBI_SDL OR KOBI_ICON_TOOL)
+  find_package(PNG REQUIRED)
+  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/sdl/cat_icon.cpp)
+  target_link_libraries(kobi_make_icons PRIVATE kobi_core PNG::PNG)
+
+  # The web page's icons: the sizes an installed web app is shown at.
+  set(KOBI_WEB_ICON_SIZES 192 512)
+  set(KOBI_WEB_ICONS "")
+  foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
+    list(APPEND KOBI_WEB_ICONS ${CMAKE_CURRENT_BINARY_DIR}/web-icons/${size}x${size}/apps/kobi.png)
+  endforeach()
+  add_custom_command(OUTPUT ${KOBI_WEB_ICONS}
+    COMMAND kobi_make_icons ${CMAKE_CURRENT_BINARY_DIR}/data/cat7.kbi ${CMAKE_CURRENT_BINARY_DIR}/web-icons
+            kobi ${KOBI_WEB_ICON_SIZES}
+    DEPENDS kobi_make_icons kobi_make_pictures
+    COMMENT "Drawing the web page's icons from the title cat")
+  add_custom_target(kobi_web_icons DEPENDS ${KOBI_WEB_ICONS})
+  add_dependencies(kobi_web_icons kobi_pictures)
+endif()
+
 if(KOBI_SDL)
   # The application id is the window class the game gives its window. The
   # desktop file, the icon and the metainfo are named after it, so that a
@@ -32,9 +56,6 @@ if(KOBI_SDL)
 
   # The icon, from the title picture as the game draws it.
   set(KOBI_ICON_SIZES 16 24 32 48 64 128 256)
-  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/sdl/cat_icon.cpp)
-  target_link_libraries(kobi_make_icons PRIVATE kobi_core PNG::PNG)
   set(KOBI_ICONS "")
   foreach(size IN LISTS KOBI_ICON_SIZES)
     set(icon ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/${KOBI_APP_ID}.png)

@@ -1,13 +1,22 @@
-# The web page: the game on Emscripten with its page, script, module and
-# files in ${CMAKE_BINARY_DIR}/site. The title pictures are drawn by the
-# host's kobi_make_pictures into KOBI_PICTURE_DIR (./build-web does that).
+# The web page: the game on Emscripten with its page, script, module,
+# manifest, icons and service worker in ${CMAKE_BINARY_DIR}/site. The title
+# pictures and the icons are drawn on the host, by kobi_make_pictures into
+# KOBI_PICTURE_DIR and by kobi_make_icons into KOBI_ICON_DIR (./build-web
+# does that).
 set(KOBI_PICTURE_DIR "" CACHE PATH "Directory holding cat7.kbi, tail11.kbi and tail22.kbi")
+set(KOBI_ICON_DIR "" CACHE PATH "Directory holding the web icons drawn by kobi_make_icons (<size>x<size>/apps/kobi.png)")
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "KOBI_WEB needs the Emscripten toolchain: configure with emcmake cmake")
 endif()
 foreach(picture cat7.kbi tail11.kbi tail22.kbi)
   if(NOT EXISTS "${KOBI_PICTURE_DIR}/${picture}")
     message(FATAL_ERROR "KOBI_PICTURE_DIR must hold the drawn ${picture} (build kobi_make_pictures on the host)")
+  endif()
+endforeach()
+set(KOBI_WEB_ICON_SIZES 192 512)
+foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
+  if(NOT EXISTS "${KOBI_ICON_DIR}/${size}x${size}/apps/kobi.png")
+    message(FATAL_ERROR "KOBI_ICON_DIR must hold the drawn ${size}x${size}/apps/kobi.png (build kobi_web_icons on the host)")
   endif()
 endforeach()
 
@@ -41,5 +50,25 @@ target_link_options(kobi_web PRIVATE
   --embed-file ${KOBI_SHIPPED}@/shipped)
 set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS}
              ${KOBI_WEB_SPEECH_LIBRARY})
-add_custom_command(TARGET kobi_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html)
+# The page and what installs it, then the service worker, which names the
+# build after all of them: redone whenever the module or any of them changes.
+set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest
+                      ${CMAKE_CURRENT_LIST_DIR}/service_worker.js ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake)
+set(KOBI_SITE_FILES index.html kobi.js kobi.wasm kobi.webmanifest)
+set(KOBI_ICON_COPIES "")
+foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
+  list(APPEND KOBI_SITE_FILES kobi-${size}.png)
+  list(APPEND KOBI_SITE_SOURCES ${KOBI_ICON_DIR}/${size}x${size}/apps/kobi.png)
+  list(APPEND KOBI_ICON_COPIES COMMAND ${CMAKE_COMMAND} -E copy ${KOBI_ICON_DIR}/${size}x${size}/apps/kobi.png
+       ${KOBI_SITE}/kobi-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${KOBI_SITE}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest ${KOBI_SITE}/kobi.webmanifest
+  ${KOBI_ICON_COPIES}
+  COMMAND ${CMAKE_COMMAND} -DSITE=${KOBI_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/service_worker.js
+          "-DFILES=${KOBI_SITE_FILES}" -P ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake
+  DEPENDS kobi_web ${KOBI_SITE_SOURCES}
+  COMMENT "Writing the site's page, manifest, icons and service worker"
+  VERBATIM)
+add_custom_target(kobi_site ALL DEPENDS ${KOBI_SITE}/service-worker.js)

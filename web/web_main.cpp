@@ -12,6 +12,7 @@
 #include "speech/spoken_run.h"
 #include "web/web_platform.h"
 #include "web/web_speech.h"
+#include "web/web_screens.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -70,6 +71,8 @@ int main() {
     const bool keys = next == kobi::Next::Colours || next == kobi::Next::CustomGame;
     page.OnScreen(next == kobi::Next::Game ? Screen::Game : keys ? Screen::Keys : Screen::Other);
   });
+  // The page looks for a new build of itself when the menu comes back.
+  hooks.screen_observers.push_back([](kobi::Session&, kobi::Next next) { kobi::TellPageTheScreen(next); });
   // The announcer always follows the game; the page's checkbox decides
   // whether its live region passes them on.
   kobi::PageSpeech speech;

@@ -1,7 +1,9 @@
 // Measures the web page's budgets in the system's headless Chromium:
-// what it transfers (gzip-compressed, as a compressing server sends it),
-// the time from navigation to the title's first frame, the main thread's
-// busy share on a waiting menu, and key press to changed canvas pixel.
+// what a first visit transfers (gzip-compressed, as a compressing server
+// sends it, with the service worker's own copy of the build), the time from
+// navigation to the title's first frame on a first visit and on a second one
+// from the service worker's cache, the main thread's busy share on a waiting
+// menu, and key press to changed canvas pixel.
 //   node measure.js SITE_DIR [--runs N] [--seconds S] [--samples K] [--markdown]
 'use strict';
 const fs = require('fs');
@@ -19,17 +21,36 @@ const option = (name, fallback) => {
 const runs = option('--runs', 10);
 const idleSeconds = option('--seconds', 10);
 const samples = option('--samples', 60);
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
+// What the server has sent since the last look: each file's name, its size
+// and its gzip -9 size, for every answer with a body.
+let sent = [];
+const takeSent = () => { const taken = sent; sent = []; return taken; };
+
+// A plain static server: its files dated to the second, and a request that
+// names the date it holds answered 304 Not Modified, as the usual servers do.
 function serve() {
   const server = http.createServer((request, response) => {
-    const file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(site, name.replace(/\/$/, '/index.html'));
     if (!file.startsWith(site) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
+    const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers['if-modified-since'] || '');
+    if (!Number.isNaN(since) && modified.getTime() <= since) { response.writeHead(304); response.end(); return; }
+    const bytes = fs.readFileSync(file);
+    sent.push({ name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length });
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                              'Last-Modified': modified.toUTCString() });
+    response.end(bytes);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
+
+// Until the service worker controls the page and keeps the build.
+const KEPT = async () => navigator.serviceWorker.controller !== null &&
+  (await caches.keys()).some((name) => name.startsWith('kobi-'));
 
 const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor((s.length - 1) / 2)]; };
 const range = (values) => [Math.min(...values), Math.max(...values)];
@@ -62,29 +83,47 @@ async function main() {
                                           headless: true, args: flags });
   const result = {};
 
-  // Transfer and first frame, each run in a fresh context: nothing cached, nothing stored.
+  // Transfer and first frame, each run in a fresh context: nothing cached,
+  // nothing stored. Then, in the same context, once the service worker
+  // keeps the build: a second visit in a new tab, the worker stopped first
+  // (as after a while away), so that its start counts too.
   const firstFrames = [];
+  const secondFrames = [];
   let transferred = null;
+  let secondTransfer = null;
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    await context.addInitScript(FIRST_FRAME);
+    takeSent();
     const page = await context.newPage();
-    const fetched = [];
-    page.on('response', (response) => fetched.push(new URL(response.url()).pathname));
-    await page.addInitScript(FIRST_FRAME);
     await page.goto(url);
     await page.waitForFunction(() => window.kobiFirstFrameAt !== undefined, null, { timeout: 10000 });
     firstFrames.push(await page.evaluate(() => window.kobiFirstFrameAt));
-    if (transferred === null) {
-      transferred = fetched.map((name) => {
-        const bytes = fs.readFileSync(path.join(site, name.endsWith('/') ? name + 'index.html' : name));
-        return { name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
-      });
+    await page.waitForFunction(KEPT, null, { timeout: 20000, polling: 50 });
+    await page.waitForTimeout(300);  // the page's own icon and look for a new build
+    if (transferred === null) transferred = takeSent();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('ServiceWorker.enable');
+    await cdp.send('ServiceWorker.stopAllWorkers');
+    await page.close();
+    takeSent();
+    const again = await context.newPage();
+    await again.goto(url);
+    await again.waitForFunction(() => window.kobiFirstFrameAt !== undefined, null, { timeout: 10000 });
+    secondFrames.push(await again.evaluate(() => window.kobiFirstFrameAt));
+    if (!(await again.evaluate(() => navigator.serviceWorker.controller !== null))) {
+      throw new Error('the second visit was not served by the service worker');
     }
+    await again.waitForTimeout(300);
+    if (secondTransfer === null) secondTransfer = takeSent();
     await context.close();
   }
   result.transfer = transferred;
   result.transferGzip = transferred.reduce((sum, f) => sum + f.gzip, 0);
+  result.secondTransfer = secondTransfer;
+  result.secondTransferGzip = secondTransfer.reduce((sum, f) => sum + f.gzip, 0);
   result.firstFrameMs = { median: median(firstFrames), range: range(firstFrames) };
+  result.secondFrameMs = { median: median(secondFrames), range: range(secondFrames) };
 
   // A waiting menu: the main thread's task time over idleSeconds.
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
@@ -155,12 +194,22 @@ function markdown(r) {
   const ms = (v) => `${v.toFixed(1)} ms`;
   const kb = (v) => `${(v / 1000).toFixed(1)} KB`;
   const met = (ok) => (ok ? 'met' : '**missed**');
-  const files = r.transfer.map((f) => `${f.name} ${kb(f.gzip)} (${kb(f.bytes)} raw)`).join(', ');
+  // A file sent twice (the page's fetch, then the worker's) is listed with its count.
+  const listing = (transfer) => {
+    const counts = new Map();
+    for (const f of transfer) {
+      const seen = counts.get(f.name);
+      counts.set(f.name, seen ? { ...seen, times: seen.times + 1 } : { ...f, times: 1 });
+    }
+    return [...counts.values()].map((f) => `${f.name} ${kb(f.gzip)} (${kb(f.bytes)} raw)${f.times > 1 ? ` × ${f.times}` : ''}`).join(', ') || 'nothing';
+  };
+  const files = listing(r.transfer);
   return [
     '| Budget | Target | Measured (the verdict on the median, as for the desktop) | |',
     '|---|---|---|---|',
-    `| Everything the page transfers, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
+    `| Everything a first visit transfers, the service worker's copy of the build included, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
     `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < 300 ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < 300)} |`,
+    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < 150 ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)} | ${met(r.secondFrameMs.median < 150)} |`,
     `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < 1 % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < 1)} |`,
     `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
     '',

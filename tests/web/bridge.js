@@ -71,6 +71,61 @@ async function main() {
       return {};
     },
     async viewport({ id, width, height }) { await games.get(id).page.setViewportSize({ width, height }); return {}; },
+    // A DevTools protocol command on the page's own session (offline
+    // emulation, the installability check, the service workers).
+    async cdp({ id, method, params }) {
+      const game = games.get(id);
+      if (!game.cdp) game.cdp = await game.context.newCDPSession(game.page);
+      return { value: await game.cdp.send(method, params || {}) };
+    },
+    // Another visit of the same browser profile (its storage, its service
+    // worker), in a tab of its own beside the visit `beside`.
+    async visitBeside({ id, beside, url }) {
+      const context = games.get(beside).context;
+      const page = await context.newPage();
+      const game = { context, page, console: [] };
+      page.on('console', (message) => game.console.push(message.text()));
+      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
+      games.set(id, game);
+      await page.addInitScript(OFFER_RECORDER);
+      await page.goto(url);
+      return {};
+    },
+    // Brings a visit's tab back to the front, as a player going back to it.
+    async front({ id }) { await games.get(id).page.bringToFront(); return {}; },
+    async closeTab({ id }) {
+      await games.get(id).page.close();
+      games.delete(id);
+      return {};
+    },
+    // A visit in a browser of its own on an ordinary profile in `profile`,
+    // where Chromium offers to install a page (it never does in a private one).
+    async openProfile({ id, url, width, height, profile }) {
+      const context = await chromium.launchPersistentContext(profile, { executablePath, headless: true,
+                                                                        args: chromiumFlags(), viewport: { width, height } });
+      const page = context.pages()[0] || await context.newPage();
+      const game = { context, page, console: [] };
+      page.on('console', (message) => game.console.push(message.text()));
+      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
+      games.set(id, game);
+      await page.addInitScript(OFFER_RECORDER);
+      await page.goto(url);
+      return {};
+    },
+    // A phone: a visit in a context of its own with a touch screen and a
+    // phone's viewport, which turns by setting the viewport.
+    async openPhone({ id, url, width, height }) {
+      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+                                                 hasTouch: true, acceptDownloads: true });
+      const page = await context.newPage();
+      const game = { context, page, console: [] };
+      page.on('console', (message) => game.console.push(message.text()));
+      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
+      games.set(id, game);
+      await page.addInitScript(OFFER_RECORDER);
+      await page.goto(url);
+      return {};
+    },
     // From the next load on, the browser's storage answers its first opening
     // late, as a slow disk would.
     async slowStorage({ id, milliseconds }) {
