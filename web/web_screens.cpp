@@ -4,7 +4,7 @@
 #include <emscripten.h>
 
 // clang-format off
-EM_JS(void, kobi_web_screen, (const char* name), {
+EM_JS(void, kobi_web_tell_screen, (const char* name), {
   var screen = UTF8ToString(name);
   document.body.dataset.kobiScreen = screen;
   document.dispatchEvent(new CustomEvent('kobi-screen', {detail: screen}));
@@ -29,6 +29,6 @@ const char* ScreenName(kobi::Next next) {
 
 namespace kobi {
 
-void TellPageTheScreen(Next next) { kobi_web_screen(ScreenName(next)); }
+void TellPageTheScreen(Next next) { kobi_web_tell_screen(ScreenName(next)); }
 
 }  // namespace kobi
