@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,8 +200,7 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
   fs::remove(file_);
   RememberedWindow missing = ReadWindowFile(file_);
   EXPECT_EQ(missing.settings, WindowSettings{});
-  ASSERT_TRUE(missing.note.has_value());
-  EXPECT_NE(missing.note->find("not found"), std::string::npos);
+  EXPECT_EQ(missing.note, std::nullopt) << "a first start is no fault: " << *missing.note;
 
   Write(std::string(100000, '#'));  // not ours
   RememberedWindow huge = ReadWindowFile(file_);
@@ -228,6 +229,32 @@ TEST_F(WindowFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find(file_.parent_path().string()), std::string::npos);
   EXPECT_EQ(ReadWindowFile(file_).settings, With(1000, 700, false));
+}
+
+// A link planted where the temporary file might go redirects nothing: the
+// player's other file stays as it was and window.conf is a file of its own,
+// readable by the player alone.
+TEST_F(WindowFileTest, APlantedLinkRedirectsNothing) {
+  fs::create_directories(file_.parent_path());
+  const fs::path victim = file_.parent_path() / "precious.txt";
+  {
+    std::ofstream(victim) << "the player's own";
+  }
+  const fs::path planted =
+      file_.parent_path() / ("." + file_.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  fs::create_symlink(victim, planted);
+  ASSERT_EQ(WriteWindowFile(file_, With(1000, 700, false)), std::nullopt);
+  std::ifstream in(victim);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "the player's own");
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_EQ(ReadWindowFile(file_).settings, With(1000, 700, false));
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Nothing of the write is left beside it.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"precious.txt", planted.filename(), kWindowFileName}));
 }
 
 TEST(WindowFilePathTest, FollowsTheXdgRules) {

@@ -707,9 +707,10 @@ def scenario_window(suite):
     to_menu(game)
     game.keys("Escape")
     expect_exit(game, 0, "Esc on the menu")
-    if "not found" not in game.stderr_text() or not game.window_file.exists():
-        fail("a first start should note the missing window.conf and write one: %s" % game.stderr_text())
-    note("window: a first start notes the missing window.conf and writes it at the end")
+    if "window.conf" in game.stderr_text() or not game.window_file.exists():
+        fail("a first start should say nothing of the missing window.conf and write one: %s"
+             % game.stderr_text())
+    note("window: a first start says nothing of the missing window.conf and writes it at the end")
 
     game.window_file.write_text("size = 800x600\nscale = integer\n")
     game = suite.start("window-remembered", directory=game.directory)
