@@ -22,6 +22,9 @@ struct RunHooks {
   std::filesystem::path pictures;
   // Whether only one copy of the game may use the data directory at a time.
   bool lock_directory = true;
+  // Runs when another copy of the game holds the data directory, before
+  // the run ends with its message: a copy that was refused writes nothing.
+  std::function<void()> refused;
   // Runs when the title has ended, before the settings file is read.
   std::function<void()> after_title;
   // Runs once the settings are read and the menus begin, and again with

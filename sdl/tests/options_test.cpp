@@ -54,6 +54,17 @@ TEST(CommandLineTest, GoodAndBadCommandLines) {
       {{"--help"}, Action::Help, defaults},
       {{"--version", "--bogus"}, Action::Version, defaults},  // as GNU programs: ends at --version
       {{"--he"}, Action::Help, defaults},
+      {{"-h"}, Action::Help, defaults},
+      {{"--window", "-V"}, Action::Version, defaults},
+      {{"-hV"}, Action::Error, defaults, false, "unrecognized option '-hV'"},
+      // What the player typed comes back with no byte a terminal would act on.
+      {{"--\x1b]2;owned\x07"}, Action::Error, defaults, false, "unrecognized option '--\\x1b]2;owned\\x07'"},
+      {{"\x9b" "31m-x"}, Action::Error, defaults, false, "unexpected argument '\\x9b31m-x'"},
+      {{"--size", "1\r2x3"}, Action::Error, defaults, false, "invalid size '1\\x0d2x3'"},
+      {{"--scale", "gr\xc3\xb6\xc3\x9f" "er"}, Action::Error, defaults, false,
+       "invalid argument 'gr\xc3\xb6\xc3\x9f" "er'"},  // printing UTF-8 stays
+      {{"--aspect", "\xc2\x9b" "1J"}, Action::Error, defaults, false, "invalid argument '\\xc2\\x9b1J'"},
+      {{"--", "\xed\xa0\x80\x7f"}, Action::Error, defaults, false, "unexpected argument '\\xed\\xa0\\x80\\x7f'"},
       {{"--bogus"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
       {{"--bogus", "--help"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
       {{"-f"}, Action::Error, defaults, false, "unrecognized option '-f'"},
@@ -120,7 +131,7 @@ TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
 TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option :
-       {"--help", "--version", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
+       {"--help, -h", "--version, -V", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
         "--mute", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

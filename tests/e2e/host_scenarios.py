@@ -189,9 +189,12 @@ def scenario_second_copy(suite):
     expect_exit(second, 1, "the second copy")
     if not untouched(first):
         fail("second copy: kobi4.dat was touched")
+    if first.window_file.exists():
+        fail("second copy: it wrote window.conf, which is the first copy's to write")
     first.keys("Escape")
     expect_exit(first, 0, "Esc in the first copy")
-    note("second copy on the same directory: message in its window and on stderr, status 1, file untouched")
+    note("second copy on the same directory: message in its window and on stderr, status 1, "
+         "kobi4.dat untouched, no window.conf written")
 
     crashed = Game(suite.server, suite.kobi, suite.data_files, name="crashed", directory=first.directory)
     suite.games.append(crashed)
