@@ -20,6 +20,9 @@ TEST(SdlPictureTest, NewWindowTakesTheLargestSizeThatFits) {
   const Case cases[] = {
       {2560, 1400, 1280, 960}, {1920, 1050, 1280, 960}, {1280, 1024, 960, 720},
       {1366, 740, 640, 480},   {800, 560, 640, 480},
+      // Smaller than the smallest with its frame: fitted as a remembered
+      // window is, down to the smallest window.
+      {640, 480, 554, 416},    {320, 240, 320, 240},    {0, 0, 640, 480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.usable_w << "x" << c.usable_h);
