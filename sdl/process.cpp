@@ -57,6 +57,21 @@ void PrepareProcess() {
 
 namespace kobi::sdl {
 
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+  if (null >= 0) ::close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  std::fflush(stderr);
+  if (saved_ < 0) return;
+  ::dup2(saved_, 2);
+  ::close(saved_);
+}
+
 QuitSignals::QuitSignals() {
   quit_signal_received = 0;
   if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
