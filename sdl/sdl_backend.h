@@ -119,6 +119,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool HasMouse() override { return real_display_; }
   MouseSample ReadMouse() override;
   void ForgetButtonPresses() override;
+  ButtonsWaiting WaitingButtons() override;
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override;
   void Present(const Frame& frame) override;
