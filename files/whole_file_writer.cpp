@@ -65,7 +65,12 @@ FileWrite WriteWholeFile(const fs::path& file, std::string_view bytes, const Fil
   // mkostemp opens with O_CREAT | O_EXCL, which follows no link, under a
   // name of its own choosing, readable and writable by the player alone.
   const fs::path directory = file.parent_path();
-  const std::string pattern = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
+  // Appended piece by piece: GCC warns of overlaps (-Wrestrict) that a text
+  // put in front of a string does not have.
+  std::string temporary_name = ".";
+  temporary_name += file.filename().string();
+  temporary_name += ".XXXXXX";
+  const std::string pattern = (directory / temporary_name).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

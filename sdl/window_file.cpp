@@ -22,7 +22,9 @@ std::string_view Trimmed(std::string_view text) {
 
 // Text from the file in quotation marks, for a note on the terminal.
 std::string Quoted(std::string_view text) {
-  std::string shown = "'" + std::string(text) + "'";
+  std::string shown = "'";
+  shown += text;
+  shown += '\'';
   for (char& c : shown) c = c >= 32 && c < 127 ? c : '?';
   return shown;
 }

@@ -60,6 +60,7 @@ TEST(CommandLineTest, GoodAndBadCommandLines) {
       // What the player typed comes back with no byte a terminal would act on.
       {{"--\x1b]2;owned\x07"}, Action::Error, defaults, false, "unrecognized option '--\\x1b]2;owned\\x07'"},
       {{"\x9b" "31m-x"}, Action::Error, defaults, false, "unexpected argument '\\x9b31m-x'"},
+      {{"-\x1b[2J"}, Action::Error, defaults, false, "unrecognized option '-\\x1b[2J'"},
       {{"--size", "1\r2x3"}, Action::Error, defaults, false, "invalid size '1\\x0d2x3'"},
       {{"--scale", "gr\xc3\xb6\xc3\x9f" "er"}, Action::Error, defaults, false,
        "invalid argument 'gr\xc3\xb6\xc3\x9f" "er'"},  // printing UTF-8 stays
