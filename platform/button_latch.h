@@ -6,7 +6,7 @@ namespace kobi {
 
 // Button bits as the game reads them. A press is reported by the next
 // Take() even when the button was let go before it, unless ForgetPresses()
-// came between.
+// came between once it was let go.
 class ButtonLatch {
  public:
   void Press(int bits) {

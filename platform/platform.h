@@ -92,7 +92,8 @@ class Platform {
   virtual MouseSample ReadMouse() = 0;
   // A button pressed and let go between two ReadMouse calls is reported by
   // the second; this forgets such presses (the game throws away pending
-  // keys), so that only a button still held counts.
+  // keys), so that only a button still held counts: its press is kept,
+  // and is reported even if it is let go before the next ReadMouse.
   virtual void ForgetButtonPresses() = 0;
   // Whether a press is waiting to be read or a button is held, without
   // taking anything: a waiting game must not sleep past either.
