@@ -50,18 +50,36 @@ void Machine::CheckQuit() {
 }
 
 void Machine::Idle() {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
   CheckQuit();
   const double now = platform_.Clock();
   // At most one present per display frame; a change that comes sooner is
   // shown when the frame is due. (Compare with the sum itself, so that
-  // rounding can never give a deadline that has already passed.)
-  if (now >= last_present_ + kFramePeriod) PresentIfChanged();
+  // rounding can never give a deadline that has already passed.) What the
+  // screen did by itself at its time (a new second) is shown at once.
+  if (now >= last_present_ + kFramePeriod || now >= woken_for_) PresentIfChanged();
+  woken_for_ = kNever;
   const double next_frame = last_present_ + kFramePeriod;
-  // A change not shown yet is shown when the next frame is due; what the
-  // screen does by itself cannot be shown sooner either: waking before the
-  // next frame would only make a pass with nothing to show.
-  const double deadline = Changed(CurrentFrame()) ? next_frame : std::max(wake_at_, next_frame);
-  wake_at_ = std::numeric_limits<double>::infinity();
+  const double wake_at = wake_at_;
+  wake_at_ = kNever;
+
+  // The game's loops read the mouse on every pass: a press not read yet is
+  // acted on now, not after a sleep that nothing may end. Only once for
+  // each: a screen that reads no mouse sleeps on.
+  const ButtonsWaiting buttons = platform_.WaitingButtons();
+  if (buttons.pressed && !press_passed_) {
+    press_passed_ = true;
+    return;
+  }
+
+  // A change not shown yet is shown when the next frame is due. The screen
+  // wakes when it is to change by itself, and no later: input that comes
+  // then finds it changed already (a click finds the new second's time).
+  double deadline = wake_at;
+  if (Changed(CurrentFrame())) deadline = std::min(deadline, next_frame);
+  // A button held is looked at every frame, as a loop that reads it would.
+  if (buttons.held) deadline = std::min(deadline, now + kFramePeriod);
+  if (deadline == wake_at) woken_for_ = wake_at;
   // Never a deadline already passed: the clock must move on.
   platform_.WaitForInput(std::max(deadline, now + 0.001));
   CheckQuit();

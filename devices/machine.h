@@ -51,11 +51,11 @@ class Machine {
 
   // Nothing to do this pass: present what changed, then sleep until input,
   // a quit request or the time given to WakeAt; with nothing due, for as
-  // long as that takes.
+  // long as that takes. A press the game has not read yet ends the pass at
+  // once, a button held by the next display frame.
   void Idle();
   // The screen will change by itself at `clock` (a new second, an animation
-  // frame): the next Idle wakes by then, or with the first display frame
-  // after it.
+  // frame): the next Idle wakes then, and the change is shown at once.
   void WakeAt(double clock) { wake_at_ = std::min(wake_at_, clock); }
   // Lets time pass until the clock reaches `deadline`; the window stays live
   // and keys collect in the buffer.
@@ -64,6 +64,9 @@ class Machine {
   void CheckQuit();
   // Presents the picture now if it changed since the last present.
   void PresentIfChanged();
+  // The mouse driver read the buttons: a press that comes later ends the
+  // next Idle at once again.
+  void ButtonsRead() { press_passed_ = false; }
 
   int16_t MousePresent = 0;
   MouseRegs regs;
@@ -79,6 +82,10 @@ class Machine {
   PointerPicture presented_pointer_;
   double last_present_ = -1e9;
   double wake_at_ = std::numeric_limits<double>::infinity();
+  // The time of its own change the screen was last woken for.
+  double woken_for_ = std::numeric_limits<double>::infinity();
+  // Whether an Idle returned at once for a press not read since.
+  bool press_passed_ = false;
 };
 
 }  // namespace kobi

@@ -347,8 +347,12 @@ void Display::PrintText(std::string_view text, Ending ending) {
 }
 
 void Display::PrintNumber(long value, Ending ending) {
-  std::string text = value < 0 ? std::to_string(value) : " " + std::to_string(value);
-  PrintText(text + " ", ending);
+  // A blank where a minus sign would go (appended: GCC warns of overlaps
+  // with a text put in front, -Wrestrict, that are not there).
+  std::string text = value < 0 ? "" : " ";
+  text += std::to_string(value);
+  text += ' ';
+  PrintText(text, ending);
 }
 
 void Display::SetPaletteEntry(int attribute, int colour) {

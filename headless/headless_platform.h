@@ -72,7 +72,11 @@ class HeadlessPlatform : public Platform {
   std::string TakeKeyText() override;
   bool HasMouse() override { return options_.has_mouse; }
   MouseSample ReadMouse() override;
-  void ForgetButtonPresses() override { latched_buttons_ = 0; }
+  void ForgetButtonPresses() override { latched_buttons_ &= mouse_.buttons; }
+  ButtonsWaiting WaitingButtons() override {
+    if (!options_.has_mouse) return {};
+    return {latched_buttons_ != 0, mouse_.buttons != 0};
+  }
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override { return quit_; }
   void Present(const Frame& frame) override;

@@ -68,6 +68,12 @@ struct MouseSample {
   int y = 0;        // 0..349
 };
 
+// What of the buttons the game has still to look at.
+struct ButtonsWaiting {
+  bool pressed = false;  // a press that ReadMouse has not reported yet
+  bool held = false;     // a button down now
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -86,8 +92,12 @@ class Platform {
   virtual MouseSample ReadMouse() = 0;
   // A button pressed and let go between two ReadMouse calls is reported by
   // the second; this forgets such presses (the game throws away pending
-  // keys), so that only a button still held counts.
+  // keys), so that only a button still held counts: its press is kept,
+  // and is reported even if it is let go before the next ReadMouse.
   virtual void ForgetButtonPresses() = 0;
+  // Whether a press is waiting to be read or a button is held, without
+  // taking anything: a waiting game must not sleep past either.
+  virtual ButtonsWaiting WaitingButtons() = 0;
   // Puts the game's pointer at a screen position. The desktop's own pointer
   // stays where the player left it; their next motion moves the game's
   // pointer back under it.

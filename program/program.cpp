@@ -69,6 +69,7 @@ int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks
   DirectoryLock lock;
   if (hooks.lock_directory) {
     if (auto running = DirectoryLock::Take(dir, lock)) {
+      if (hooks.refused) hooks.refused();
       platform.ShowError("KOBI", *running);
       return 1;
     }

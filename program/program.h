@@ -24,6 +24,9 @@ struct RunHooks {
   bool lock_directory = true;
   // Runs once the session exists, before the title screen begins.
   std::function<void(Session&)> starting;
+  // Runs when another copy of the game holds the data directory, before
+  // the run ends with its message: a copy that was refused writes nothing.
+  std::function<void()> refused;
   // Runs when the title has ended, before the settings file is read.
   std::function<void()> after_title;
   // Runs once the settings are read and the menus begin, and again with

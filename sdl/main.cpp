@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::current_path(*line.data_dir, error);
     if (error) {
-      std::fprintf(stderr, "kobi: cannot enter the data directory %s: %s\n", line.data_dir->c_str(),
+      std::fprintf(stderr, "kobi: cannot enter the data directory %s: %s\n", kobi::Printable(*line.data_dir).c_str(),
                    error.message().c_str());
       return 1;
     }
@@ -49,11 +49,15 @@ int main(int argc, char** argv) {
   const kobi::WindowSettings run = kobi::SettingsForRun(line, remembered.settings);
   auto platform = kobi::CreateSdlPlatform({run, line.mute});
   if (!platform) return 1;
+  // A copy refused because another one runs there leaves the window file
+  // to that one.
+  bool refused = false;
   kobi::RunHooks hooks;
+  hooks.refused = [&refused] { refused = true; };
   const auto voice = kobi::OpenSpeech(run.speech, stdout, stderr);
   kobi::SpokenRun spoken(*platform, voice.get(), hooks);
   const int status = kobi::RunGame(spoken.platform(), ".", hooks);
-  if (!window_file.empty()) {
+  if (!window_file.empty() && !refused) {
     const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
     if (auto failure = kobi::WriteWindowFile(window_file, kept))
       std::fprintf(stderr, "KOBI: the window's size was not remembered: %s\n", failure->c_str());

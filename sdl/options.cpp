@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "speech/speech_output.h"
@@ -37,6 +38,25 @@ constexpr std::array<OptionName, 10> kOptions = {{
     {"speak", Option::Speak, true, true},
 }};
 
+// The length of the UTF-8 sequence that starts `text` when it is a whole
+// one for a printing character (not one of the C1 controls); 0 otherwise.
+size_t PrintingUtf8Length(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                        : 0;
+  if (length == 0 || text.size() < length) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
 CommandLine Failure(std::string error) {
   CommandLine line;
   line.action = CommandLine::Action::Error;
@@ -53,9 +73,9 @@ const OptionName* FindOption(std::string_view name, std::string& error) {
   }
   if (matches.size() == 1) return matches.front();
   if (matches.empty()) {
-    error = "unrecognized option '--" + std::string(name) + "'";
+    error = "unrecognized option '--" + Printable(name) + "'";
   } else {
-    error = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    error = "option '--" + Printable(name) + "' is ambiguous; possibilities:";
     for (const OptionName* option : matches) error += " '--" + std::string(option->name) + "'";
   }
   return nullptr;
@@ -70,6 +90,23 @@ std::optional<int> WholeNumber(std::string_view text) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    size_t length = c >= 0x20 && c < 0x7F ? 1 : PrintingUtf8Length(text);
+    if (length > 0) {
+      shown.append(text.substr(0, length));
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      length = 1;
+    }
+    text.remove_prefix(length);
+  }
+  return shown;
+}
 
 std::string_view ScalingName(Scaling scaling) {
   switch (scaling) {
@@ -117,12 +154,17 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      if (i + 1 < args.size()) return Failure("unexpected argument '" + args[i + 1] + "'");
+      if (i + 1 < args.size()) return Failure("unexpected argument '" + Printable(args[i + 1]) + "'");
       break;
     }
+    // The short spellings every GNU program knows.
+    if (arg == "-h" || arg == "-V") {
+      line.action = arg == "-h" ? CommandLine::Action::Help : CommandLine::Action::Version;
+      return line;
+    }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() >= 2 && arg[0] == '-') return Failure("unrecognized option '" + arg + "'");
-      return Failure("unexpected argument '" + arg + "'");
+      if (arg.size() >= 2 && arg[0] == '-') return Failure("unrecognized option '" + Printable(arg) + "'");
+      return Failure("unexpected argument '" + Printable(arg) + "'");
     }
     const size_t equals = arg.find('=');
     const std::string_view name =
@@ -159,7 +201,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       case Option::Size: {
         int w = 0, h = 0;
         if (!ParseWindowSize(value, w, h))
-          return Failure("invalid size '" + value + "' for " + spelled + ": give WIDTHxHEIGHT, at least " +
+          return Failure("invalid size '" + Printable(value) + "' for " + spelled + ": give WIDTHxHEIGHT, at least " +
                          std::to_string(kMinimumWindowWidth) + "x" + std::to_string(kMinimumWindowHeight) +
                          ", at most " + std::to_string(kLargestWindowSide) + " each way");
         line.width = w;
@@ -169,13 +211,13 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       case Option::Scale:
         line.scaling = ParseScaling(value);
         if (!line.scaling)
-          return Failure("invalid argument '" + value + "' for " + spelled +
+          return Failure("invalid argument '" + Printable(value) + "' for " + spelled +
                          ": give sharp, nearest or integer");
         break;
       case Option::Aspect:
         line.aspect = ParseAspect(value);
         if (!line.aspect)
-          return Failure("invalid argument '" + value + "' for " + spelled + ": give 4:3 or square");
+          return Failure("invalid argument '" + Printable(value) + "' for " + spelled + ": give 4:3 or square");
         break;
       case Option::Mute:
         line.mute = true;
@@ -241,8 +283,8 @@ std::string UsageText() {
          "  --data-dir DIR        keep the scores, settings and screenshots in DIR\n"
          "                        (the launcher prepares it; the default is\n"
          "                        $XDG_DATA_HOME/kobi or ~/.local/share/kobi)\n"
-         "  --help                show this help and end\n"
-         "  --version             show the version and end\n"
+         "  --help, -h            show this help and end\n"
+         "  --version, -V         show the version and end\n"
          "\n"
          "An option but --speak holds for this run only. Without one, the window opens as it was\n"
          "when the game last ended, as remembered in $XDG_CONFIG_HOME/kobi/window.conf\n"

@@ -9,7 +9,7 @@
 namespace kobi::sdl {
 
 // Writes the page as a palette-indexed PNG into `directory` under the first
-// ScreenshotName that is not taken, and gives the path written. Throws
+// ScreenshotName that is not taken, and gives the whole path written. Throws
 // std::runtime_error, with a message for the player, when it cannot.
 std::string SaveScreenshot(const std::string& directory, const std::tm& local_time, const uint8_t* page,
                            const std::array<uint8_t, 16>& palette);

@@ -1,5 +1,6 @@
 // What the process needs from its surroundings before and while the window
-// is open: standard file descriptors and quit signals.
+// is open: standard file descriptors, signals that would kill it unsaved,
+// and quit signals.
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,13 +46,31 @@ void PrepareProcess() {
     if (opened >= 0 && opened != fd) ::close(opened);
   }
   // A message written to a closed pipe then fails quietly instead of
-  // killing the game before it can save.
+  // killing the game before it can save; a write beyond the file size
+  // limit (ulimit -f) fails with EFBIG, which the save reports, instead of
+  // killing the game with its session unsaved.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace kobi
 
 namespace kobi::sdl {
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+  if (null >= 0) ::close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  std::fflush(stderr);
+  if (saved_ < 0) return;
+  ::dup2(saved_, 2);
+  ::close(saved_);
+}
 
 QuitSignals::QuitSignals() {
   quit_signal_received = 0;

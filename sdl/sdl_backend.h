@@ -29,6 +29,21 @@ namespace kobi::sdl {
 
 // --- The process (sdl_signals.cpp) ---
 
+// Libraries write their own complaints to stderr while they look for a
+// display or a sound device (a dozen lines for a machine without one); the
+// player gets one line from the game instead. While one of these lives,
+// stderr goes nowhere.
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process, and
 // make WakeFd() readable, so that a wait on it ends at once.
 class QuitSignals {
@@ -104,6 +119,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool HasMouse() override { return real_display_; }
   MouseSample ReadMouse() override;
   void ForgetButtonPresses() override;
+  ButtonsWaiting WaitingButtons() override;
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override;
   void Present(const Frame& frame) override;

@@ -65,6 +65,11 @@ void SdlPlatform::ForgetButtonPresses() {
   buttons_.ForgetPresses();
 }
 
+ButtonsWaiting SdlPlatform::WaitingButtons() {
+  if (!real_display_) return {};
+  return {buttons_.HasPress(), buttons_.Held()};
+}
+
 void SdlPlatform::MoveMouse(int x, int y) {
   if (!real_display_) return;
   // Only the game's own pointer moves: the desktop's pointer belongs to the

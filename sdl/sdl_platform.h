@@ -24,7 +24,8 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
 
 // Makes the process safe to run whatever started it: file descriptors 0 to 2
 // open (on /dev/null when they were closed, so that no window connection
-// takes them over), and a broken stderr no reason to die.
+// takes them over), and a broken stderr or the file size limit no reason
+// to die.
 void PrepareProcess();
 
 namespace sdl {

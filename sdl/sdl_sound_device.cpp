@@ -14,31 +14,6 @@ namespace {
 constexpr int kAudioBufferSamples = 512;
 constexpr double kQuietBeforeClosing = 5.0;
 
-// Sound libraries write their own complaints to stderr while they look for
-// a device (a dozen lines for a machine without one); the player gets one
-// line from the game instead.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ < 0) return;
-    ::dup2(saved_, 2);
-    ::close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 }  // namespace
 
 void SdlPlatform::OpenSound() {

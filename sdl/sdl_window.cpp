@@ -251,7 +251,13 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
   setenv("SDL_VIDEO_X11_WMCLASS", "kobi", 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kobi", 1);
 
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  bool video_ready = false;
+  {
+    // Without a display the libraries say so in their own words first.
+    sdl::QuietStderr quiet;
+    video_ready = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video_ready) {
     std::fprintf(stderr, "KOBI cannot open its window: %s\n", SDL_GetError());
     return nullptr;
   }
@@ -266,6 +272,18 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     std::fprintf(stderr,
                  "KOBI cannot open its window: no graphical desktop was found "
                  "(neither DISPLAY nor WAYLAND_DISPLAY leads to one)\n");
+    SDL_Quit();
+    return nullptr;
+  }
+  // The window's picture is drawn in true colour; a display of a few bits
+  // with a colour map (8-bit PseudoColor) gives SDL no surface to draw on,
+  // and the window would stay blank.
+  SDL_DisplayMode desktop{};
+  if (sdl::IsRealDisplay(driver) && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+      (SDL_ISPIXELFORMAT_INDEXED(desktop.format) || SDL_BITSPERPIXEL(desktop.format) < 15)) {
+    std::fprintf(stderr,
+                 "KOBI cannot open its window: the display's colour depth is not supported "
+                 "(KOBI needs a display of 15 bits or more)\n");
     SDL_Quit();
     return nullptr;
   }

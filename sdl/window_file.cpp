@@ -2,13 +2,7 @@
 #include "sdl/window_file.h"
 
 #include "files/regular_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "files/whole_file_writer.h"
 
 #include "sdl/options.h"
 #include "speech/speech_output.h"
@@ -29,7 +23,9 @@ std::string_view Trimmed(std::string_view text) {
 
 // Text from the file in quotation marks, for a note on the terminal.
 std::string Quoted(std::string_view text) {
-  std::string shown = "'" + std::string(text) + "'";
+  std::string shown = "'";
+  shown += text;
+  shown += '\'';
   for (char& c : shown) c = c >= 32 && c < 127 ? c : '?';
   return shown;
 }
@@ -127,10 +123,8 @@ RememberedWindow ReadWindowFile(const std::filesystem::path& file) {
   // start-up more memory than the whole file reader.)
   std::string text;
   const FileRead result = ReadRegularFile(file, kLargestWindowFile, text);
-  if (result.status == FileReadStatus::NotFound) {
-    defaults.note = file.string() + " not found; the window starts as by default";
-    return defaults;
-  }
+  // No file is the first start, when there is nothing to say.
+  if (result.status == FileReadStatus::NotFound) return defaults;
   if (result.status == FileReadStatus::Refused) {
     defaults.note = "cannot read " + file.string() + " (" + result.reason + "); the window starts as by default";
     return defaults;
@@ -145,20 +139,8 @@ std::optional<std::string> WriteWindowFile(const std::filesystem::path& file,
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return "cannot create " + file.parent_path().string() + ": " + error.message();
-  const std::filesystem::path temporary =
-      file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-  const std::string text = WindowFileText(settings);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot write " + temporary.string() + ": " + std::strerror(errno);
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  written = ::fsync(fd) == 0 && written;
-  const int saved_errno = errno;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const std::string reason = std::strerror(written ? errno : saved_errno);
-    ::unlink(temporary.c_str());
-    return "cannot write " + file.string() + ": " + reason;
-  }
+  const FileWrite written = WriteWholeFile(file, WindowFileText(settings));
+  if (written.status != FileWriteStatus::Ok) return written.reason;
   return std::nullopt;
 }
 

@@ -27,11 +27,12 @@ struct RememberedWindow {
 RememberedWindow ParseWindowFile(std::string_view text);
 std::string WindowFileText(const WindowSettings& settings);
 
-// Reads the file; a missing or damaged one gives the defaults and a note.
+// Reads the file; a missing one gives the defaults, a damaged one the
+// defaults and a note.
 RememberedWindow ReadWindowFile(const std::filesystem::path& file);
 
-// Writes the file through a temporary file renamed over it, creating its
-// directory; gives what went wrong, if anything.
+// Writes the file whole (WriteWholeFile), creating its directory; gives
+// what went wrong, if anything.
 std::optional<std::string> WriteWindowFile(const std::filesystem::path& file, const WindowSettings& settings);
 
 }  // namespace kobi

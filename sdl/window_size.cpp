@@ -1,5 +1,6 @@
 // The size a new window opens at: the largest usual size that fits the
-// desktop with room for the window's frame, or the remembered one made to fit.
+// desktop with room for the window's frame, or the smallest or the remembered
+// one made to fit.
 #include "sdl/window_size.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   for (const WindowSize& size : kWindowSizes) {
     if (size.w + kFrameMarginX <= usable_w && size.h + kFrameMarginY <= usable_h) return size;
   }
-  return kWindowSizes.back();
+  return FitWindowSize(kWindowSizes.back(), usable_w, usable_h);
 }
 
 WindowSize FitWindowSize(WindowSize wanted, int usable_w, int usable_h) {

@@ -10,7 +10,8 @@ struct WindowSize {
 };
 
 // The largest of 1280 x 960, 960 x 720 and 640 x 480 that fits, with room
-// for the window frame, in the usable area of the desktop.
+// for the window frame, in the usable area of the desktop; on a smaller one
+// the smallest of them made to fit as FitWindowSize does.
 WindowSize DefaultWindowSize(int usable_w, int usable_h);
 
 // A remembered window size made to fit the usable area of the screen it

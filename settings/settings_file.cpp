@@ -1,16 +1,12 @@
 // Reading and writing "kobi4.dat", damaged values made sane.
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include "files/regular_file.h"
+#include "files/whole_file_writer.h"
 
 namespace kobi {
 
@@ -38,8 +34,6 @@ constexpr size_t kLongestShownName = 80 - 28;
 
 // Large enough that anything beyond it is simply "too big for 16 bits".
 constexpr long kSaturation = 1'000'000;
-
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 // Splits the file into items as the game has always read it: commas, line
 // ends (CR LF, LF or a lone CR) and, between numbers, blanks separate them.
@@ -168,39 +162,6 @@ std::string SettingsText(const SettingsRecord& settings) {
   return text;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
-}
-
-// Creates a temporary file beside `target` that no one else uses. A name
-// taken already (another save running, or one left by a save that was
-// killed) is skipped, never reused.
-int CreateTemporary(const fs::path& target, fs::path& temporary) {
-  const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = target.parent_path() / (stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-void SyncDirectory(const fs::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // The new file is in place already; a file system that cannot sync a
-  // directory still has it, so a failure here is not a failed save.
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path& file) {
@@ -253,31 +214,11 @@ std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs
   if (fs::is_symlink(file, ec)) {
     if (fs::path real = fs::canonical(file, ec); !ec) target = real;
   }
-  const fs::path shown = ShownPath(target);
-  auto failure = [&](const char* what, int error) {
-    return std::string(what) + " " + shown.string() + ": " + ErrnoText(error);
-  };
-
-  fs::path temporary;
-  const int fd = CreateTemporary(target, temporary);
-  if (fd < 0) return failure("cannot write", errno);
-  auto give_up = [&](const char* what, int error, bool still_open) {
-    if (still_open) ::close(fd);
-    ::unlink(temporary.c_str());
-    return failure(what, error);
-  };
-
   // The new file keeps the permissions the player gave the old one.
-  struct stat old_file {};
-  if (::stat(target.c_str(), &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
-
-  if (!WriteAll(fd, SettingsText(settings))) return give_up("cannot write", errno, true);
-  if (::fsync(fd) != 0) return give_up("cannot write", errno, true);
-  if (::close(fd) != 0) return give_up("cannot write", errno, false);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return give_up("cannot replace", errno, false);
-
-  const fs::path directory = target.parent_path();
-  SyncDirectory(directory.empty() ? fs::path(".") : directory);
+  FileWriteOptions options;
+  options.keep_permissions = true;
+  const FileWrite written = WriteWholeFile(target, SettingsText(settings), options);
+  if (written.status != FileWriteStatus::Ok) return written.reason;
   return std::nullopt;
 }
 

@@ -19,6 +19,7 @@ class SpeakingPlatform : public Platform {
   bool HasMouse() override { return inner_.HasMouse(); }
   MouseSample ReadMouse() override;
   void ForgetButtonPresses() override { inner_.ForgetButtonPresses(); }
+  ButtonsWaiting WaitingButtons() override { return inner_.WaitingButtons(); }
   void MoveMouse(int x, int y) override { inner_.MoveMouse(x, y); }
   bool QuitRequested() override { return inner_.QuitRequested(); }
   void Present(const Frame& frame) override { inner_.Present(frame); }

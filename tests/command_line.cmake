@@ -11,6 +11,16 @@ foreach(bad "--bogus" "--size;10x10" "--scale;blurry" "extra")
   endif()
 endforeach()
 
+# What was typed comes back with no byte a terminal would act on.
+string(ASCII 27 escape)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                        ${KOBI} "--${escape}]2;owned"
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+string(FIND "${err}" "${escape}" raw)
+if(NOT status EQUAL 2 OR NOT raw EQUAL -1 OR NOT err MATCHES "^kobi: unrecognized option '--\\\\x1b]2;owned'\n")
+  message(FATAL_ERROR "an option with an escape sequence: status ${status}, stderr '${err}'")
+endif()
+
 execute_process(COMMAND ${KOBI} --help RESULT_VARIABLE status OUTPUT_VARIABLE usage ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "kobi --help: status ${status}, stderr '${err}'")
@@ -19,6 +29,18 @@ execute_process(COMMAND ${KOBI} --version RESULT_VARIABLE status OUTPUT_VARIABLE
 if(NOT status EQUAL 0 OR NOT version MATCHES "^kobi [0-9.]+\n$")
   message(FATAL_ERROR "kobi --version: status ${status}, '${version}'")
 endif()
+# The short spellings of GNU programs.
+foreach(short -h -V)
+  execute_process(COMMAND ${KOBI} ${short} RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  if(short STREQUAL "-h")
+    set(expected "${usage}")
+  else()
+    set(expected "${version}")
+  endif()
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "kobi ${short}: status ${status}, '${out}'")
+  endif()
+endforeach()
 
 file(READ ${MANUAL} manual)
 file(READ ${README} readme)

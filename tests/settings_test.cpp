@@ -157,6 +157,12 @@ TEST(SettingsFileTest, NumbersRoundTripAndTheFixedColoursWin) {
   SettingsRecord want = s;
   want.PaletteTable = {63, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 14, 4, 8, 63};
   ExpectSame(SaveAndLoad(s), want);
+  // The file keeps the colours the player gave entries 11 to 15 on the
+  // colours screen; only the start sets them aside.
+  TempDir dir;
+  ASSERT_EQ(SaveSettings(s, dir.path() / kSettingsFileName), std::nullopt);
+  EXPECT_NE(ReadBytes(dir.path() / kSettingsFileName).find(" 9 \r\n 40 \r\n 41 \r\n 42 \r\n 43 \r\n 44 \r\n"),
+            std::string::npos);
 }
 
 TEST(SettingsFileTest, NamesComeBackWholeAndShiftNothing) {

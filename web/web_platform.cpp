@@ -141,6 +141,7 @@ class WebPage final : public WebPlatform {
     return {buttons_.Take(), mouse_x_, mouse_y_};
   }
   void ForgetButtonPresses() override { buttons_.ForgetPresses(); }
+  ButtonsWaiting WaitingButtons() override { return {buttons_.HasPress(), buttons_.Held()}; }
   // A page's display does not go away while the game runs.
   void OnDisplayLost(std::function<int()>) override {}
 

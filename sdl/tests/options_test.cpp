@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +63,18 @@ TEST(CommandLineTest, GoodAndBadCommandLines) {
       {{"--help"}, Action::Help, defaults},
       {{"--version", "--bogus"}, Action::Version, defaults},  // as GNU programs: ends at --version
       {{"--he"}, Action::Help, defaults},
+      {{"-h"}, Action::Help, defaults},
+      {{"--window", "-V"}, Action::Version, defaults},
+      {{"-hV"}, Action::Error, defaults, false, "unrecognized option '-hV'"},
+      // What the player typed comes back with no byte a terminal would act on.
+      {{"--\x1b]2;owned\x07"}, Action::Error, defaults, false, "unrecognized option '--\\x1b]2;owned\\x07'"},
+      {{"\x9b" "31m-x"}, Action::Error, defaults, false, "unexpected argument '\\x9b31m-x'"},
+      {{"-\x1b[2J"}, Action::Error, defaults, false, "unrecognized option '-\\x1b[2J'"},
+      {{"--size", "1\r2x3"}, Action::Error, defaults, false, "invalid size '1\\x0d2x3'"},
+      {{"--scale", "gr\xc3\xb6\xc3\x9f" "er"}, Action::Error, defaults, false,
+       "invalid argument 'gr\xc3\xb6\xc3\x9f" "er'"},  // printing UTF-8 stays
+      {{"--aspect", "\xc2\x9b" "1J"}, Action::Error, defaults, false, "invalid argument '\\xc2\\x9b1J'"},
+      {{"--", "\xed\xa0\x80\x7f"}, Action::Error, defaults, false, "unexpected argument '\\xed\\xa0\\x80\\x7f'"},
       {{"--bogus"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
       {{"--bogus", "--help"}, Action::Error, defaults, false, "unrecognized option '--bogus'"},
       {{"-f"}, Action::Error, defaults, false, "unrecognized option '-f'"},
@@ -135,7 +149,7 @@ TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
 TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option :
-       {"--help", "--version", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
+       {"--help, -h", "--version, -V", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
         "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
@@ -218,8 +232,7 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
   fs::remove(file_);
   RememberedWindow missing = ReadWindowFile(file_);
   EXPECT_EQ(missing.settings, WindowSettings{});
-  ASSERT_TRUE(missing.note.has_value());
-  EXPECT_NE(missing.note->find("not found"), std::string::npos);
+  EXPECT_EQ(missing.note, std::nullopt) << "a first start is no fault: " << *missing.note;
 
   Write(std::string(100000, '#'));  // not ours
   RememberedWindow huge = ReadWindowFile(file_);
@@ -248,6 +261,32 @@ TEST_F(WindowFileTest, FailedWriteSaysWhyAndLeavesTheOldFile) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find(file_.parent_path().string()), std::string::npos);
   EXPECT_EQ(ReadWindowFile(file_).settings, With(1000, 700, false));
+}
+
+// A link planted where the temporary file might go redirects nothing: the
+// player's other file stays as it was and window.conf is a file of its own,
+// readable by the player alone.
+TEST_F(WindowFileTest, APlantedLinkRedirectsNothing) {
+  fs::create_directories(file_.parent_path());
+  const fs::path victim = file_.parent_path() / "precious.txt";
+  {
+    std::ofstream(victim) << "the player's own";
+  }
+  const fs::path planted =
+      file_.parent_path() / ("." + file_.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  fs::create_symlink(victim, planted);
+  ASSERT_EQ(WriteWindowFile(file_, With(1000, 700, false)), std::nullopt);
+  std::ifstream in(victim);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "the player's own");
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_EQ(ReadWindowFile(file_).settings, With(1000, 700, false));
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Nothing of the write is left beside it.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"precious.txt", planted.filename(), kWindowFileName}));
 }
 
 TEST(WindowFilePathTest, FollowsTheXdgRules) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/key_repeat.h"
+#include "sdl/sdl_gamepad.h"
 #include "sdl/sdl_platform.h"
 
 namespace kobi {
@@ -178,6 +179,17 @@ TEST_F(SdlGamepadTest, ControllerPluggedInBeforeTheStartWorks) {
   ShowFirstPicture();
   Settle();
   EXPECT_EQ(Press(SDL_CONTROLLER_BUTTON_A), Keys{" "});
+}
+
+// Each direction of the pad repeats while held, as the arrow keys do; the
+// other buttons give their key once.
+TEST(GamepadKeysTest, OnlyThePadsDirectionsRepeat) {
+  for (auto button : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                      SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
+    EXPECT_TRUE(sdl::GamepadButtonKey(button).repeats) << button;
+  for (auto button : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_START,
+                      SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_B})
+    EXPECT_FALSE(sdl::GamepadButtonKey(button).repeats) << button;
 }
 
 TEST(KeyRepeatTest, HeldDirectionRepeatsLikeAKeyboardKey) {

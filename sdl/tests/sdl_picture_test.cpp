@@ -20,6 +20,9 @@ TEST(SdlPictureTest, NewWindowTakesTheLargestSizeThatFits) {
   const Case cases[] = {
       {2560, 1400, 1280, 960}, {1920, 1050, 1280, 960}, {1280, 1024, 960, 720},
       {1366, 740, 640, 480},   {800, 560, 640, 480},
+      // Smaller than the smallest with its frame: fitted as a remembered
+      // window is, down to the smallest window.
+      {640, 480, 554, 416},    {320, 240, 320, 240},    {0, 0, 640, 480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.usable_w << "x" << c.usable_h);
@@ -340,6 +343,40 @@ TEST(SdlPictureTest, RememberedWindowIsReducedToFitTheScreen) {
     const WindowSize size = FitWindowSize({c.want_w, c.want_h}, c.usable_w, c.usable_h);
     EXPECT_EQ(size.w, c.w);
     EXPECT_EQ(size.h, std::max(c.h, kMinimumWindowHeight));
+  }
+}
+
+// A window pixel on an edge shows the two colours by the parts it covers,
+// and those parts make a whole: with the edge's colours swapped, the mixed
+// pixel's channel and the swapped one's add up to the two colours' (less at
+// most one for the rounding down of each).
+TEST(ScalerSharp, AMixedPixelsTwoPartsMakeAWhole) {
+  constexpr uint32_t kLight = 0xFFFFFF, kGrey = 0xAAAAAA;  // 255 and 170 a channel
+  const std::array<uint32_t, 16> colours = {kLight, kGrey};
+  // Columns: a vertical edge every 7 columns; rows: a horizontal one every 5.
+  for (const bool across : {true, false}) {
+    std::vector<uint8_t> page(kPagePixels), swapped(kPagePixels);
+    for (int i = 0; i < kPagePixels; ++i) {
+      const int along = across ? i % kScreenWidth / 7 : i / kScreenWidth / 5;
+      page[i] = static_cast<uint8_t>(along % 2);
+      swapped[i] = static_cast<uint8_t>(1 - page[i]);
+    }
+    for (const auto& [w, h] : {std::pair{1000, 750}, std::pair{1440, 1080}, std::pair{2000, 1500}}) {
+      SCOPED_TRACE(testing::Message() << (across ? "columns " : "rows ") << w << "x" << h);
+      std::vector<uint32_t> out(static_cast<size_t>(w) * h), out_swapped(out.size());
+      Scaler scaler;
+      scaler.Scale(page.data(), colours, 0, out.data(), w, h, w);
+      scaler.Scale(swapped.data(), colours, 0, out_swapped.data(), w, h, w);
+      int mixed = 0;
+      for (size_t i = 0; i < out.size(); ++i) {
+        const int a = static_cast<int>(out[i] & 0xFF), b = static_cast<int>(out_swapped[i] & 0xFF);
+        if (a == 255 || a == 170) continue;
+        ++mixed;
+        ASSERT_GE(a + b, 255 + 170 - 1) << "pixel " << i % w << "," << i / w;
+        ASSERT_LE(a + b, 255 + 170) << "pixel " << i % w << "," << i / w;
+      }
+      EXPECT_GT(mixed, 0);
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include "sdl/cat_icon.h"
 #include "platform/screenshot_picture.h"
 #include "sdl/png_screenshot.h"
+#include "sdl/sdl_platform.h"
+#include "sdl/window_file.h"
 
 namespace kobi::sdl {
 namespace {
@@ -25,6 +30,8 @@ struct DecodedPng {
   int colour_type = -1;
   std::vector<png_color> palette;
   std::vector<uint8_t> indices;  // one byte a pixel
+  png_uint_32 pixels_per_unit_x = 0, pixels_per_unit_y = 0;
+  int unit = -1;
 };
 
 // Plain C inside: libpng reports errors by longjmp.
@@ -43,6 +50,7 @@ bool DecodePng(FILE* file, DecodedPng& out) {
   png_colorp colours = nullptr;
   int count = 0;
   if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
+  png_get_pHYs(png, info, &out.pixels_per_unit_x, &out.pixels_per_unit_y, &out.unit);
   png_set_packing(png);
   png_read_update_info(png, info);
   out.indices.resize(static_cast<size_t>(out.width) * out.height);
@@ -92,8 +100,8 @@ TEST_F(ScreenshotTest, SavesThePageWithItsPaletteAndNeverOverwrites) {
 
   std::string first = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
   std::string second = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
-  EXPECT_EQ(std::filesystem::path(first).filename(), "kobi-20240305-070809.png");
-  EXPECT_EQ(std::filesystem::path(second).filename(), "kobi-20240305-070809-2.png");
+  EXPECT_EQ(first, (dir_ / "kobi-20240305-070809.png").string());
+  EXPECT_EQ(second, (dir_ / "kobi-20240305-070809-2.png").string());
 
   for (const std::string& path : {first, second}) {
     SCOPED_TRACE(path);
@@ -109,7 +117,53 @@ TEST_F(ScreenshotTest, SavesThePageWithItsPaletteAndNeverOverwrites) {
       EXPECT_EQ(png.palette[i].blue, rgb & 0xff) << "entry " << i;
     }
     EXPECT_EQ(png.indices, page);
+    // Shown at 4:3, a pixel is 35 wide to 48 tall: a viewer that reads
+    // the aspect shows the picture as the window does.
+    EXPECT_EQ(png.pixels_per_unit_x, 48u);
+    EXPECT_EQ(png.pixels_per_unit_y, 35u);
+    EXPECT_EQ(png.unit, PNG_RESOLUTION_UNKNOWN);
   }
+  // Saved beside the game, it names the whole path all the same.
+  const std::filesystem::path old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const std::string third = SaveScreenshot(".", SomeMorning(), page.data(), palette);
+  std::filesystem::current_path(old_dir);
+  EXPECT_EQ(third, (dir_ / "kobi-20240305-070809-3.png").string());
+  EXPECT_EQ(ReadPng(third).indices, page);
+}
+
+// Under a file size limit (ulimit -f) the game lives on: the screenshot is
+// refused with the reason and leaves no part of a picture, and the window
+// file's write fails as on a full disk.
+TEST_F(ScreenshotTest, AFileSizeLimitRefusesTheWriteAndLeavesNoPart) {
+  std::vector<uint8_t> page(kPagePixels);
+  uint32_t noise = 12345;
+  for (uint8_t& pixel : page) pixel = (noise = noise * 1103515245 + 12345) >> 16 & 15;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PrepareProcess();
+    rlimit tiny{64, 64};
+    if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0) _exit(10);
+    try {
+      SaveScreenshot(dir_.string(), SomeMorning(), page.data(), {});
+      _exit(11);
+    } catch (const std::runtime_error& error) {
+      if (std::string(error.what()).find("File too large") == std::string::npos) _exit(12);
+    }
+    if (!std::filesystem::is_empty(dir_)) _exit(13);
+    const WindowSettings wide{1280, 960, false, {}};
+    auto failure = WriteWindowFile(dir_ / "config" / kWindowFileName, wide);
+    rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    if (!failure || failure->find("File too large") == std::string::npos) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: no reason, 13: a part left, 14: window file";
 }
 
 TEST_F(ScreenshotTest, ThirdNameAndUnwritableDirectory) {

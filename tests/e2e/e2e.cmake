@@ -7,7 +7,7 @@ if(KOBI_SDL AND KOBI_TESTS)
   find_program(KOBI_XDOTOOL xdotool)
   if(Python3_Interpreter_FOUND AND KOBI_XVFB AND KOBI_XDOTOOL)
     foreach(scenario menu colours games low-score save lost-display message-exits stdio second-copy
-                   sound-device fullscreen pointer window-shows-page window)
+                   sound-device fullscreen pointer window-shows-page window hostile-limits)
       add_test(NAME kobi_e2e_${scenario}
                COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
@@ -29,6 +29,12 @@ if(KOBI_SDL AND KOBI_TESTS)
                      $<TARGET_FILE:kobi_sdl_tests> --gtest_filter=SdlGamepadTest.*)
     set_tests_properties(kobi_e2e_gamepad_on_x11 PROPERTIES TIMEOUT 90 LABELS e2e
                          ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    # The mouse buttons from SDL's events, which the dummy driver never gives.
+    add_test(NAME kobi_e2e_mouse_on_x11
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.py
+                     $<TARGET_FILE:kobi_sdl_tests> --gtest_filter=SdlMouseOnX11Test.*)
+    set_tests_properties(kobi_e2e_mouse_on_x11 PROPERTIES TIMEOUT 90 LABELS e2e
+                         ENVIRONMENT "SDL_AUDIODRIVER=dummy" FAIL_REGULAR_EXPRESSION "SKIPPED")
   elseif(DEFINED ENV{CI})
     message(FATAL_ERROR "The end-to-end tests need Python 3, Xvfb and xdotool")
   else()

@@ -189,9 +189,12 @@ def scenario_second_copy(suite):
     expect_exit(second, 1, "the second copy")
     if not untouched(first):
         fail("second copy: kobi4.dat was touched")
+    if first.window_file.exists():
+        fail("second copy: it wrote window.conf, which is the first copy's to write")
     first.keys("Escape")
     expect_exit(first, 0, "Esc in the first copy")
-    note("second copy on the same directory: message in its window and on stderr, status 1, file untouched")
+    note("second copy on the same directory: message in its window and on stderr, status 1, "
+         "kobi4.dat untouched, no window.conf written")
 
     crashed = Game(suite.server, suite.kobi, suite.data_files, name="crashed", directory=first.directory)
     suite.games.append(crashed)
@@ -203,6 +206,47 @@ def scenario_second_copy(suite):
     after.keys("Escape")
     expect_exit(after, 0, "a copy started after one was killed")
     note("a copy killed with SIGKILL leaves no lock: the next one plays")
+
+
+def scenario_hostile_limits(suite):
+    """A file size limit (ulimit -f) refuses the screenshot and the save with
+    the usual messages and status, and kills nothing; an 8-bit display is
+    refused with one clear line and status 1."""
+    game = suite.start("file-size-limit", quiet_settings)
+    to_menu(game)
+    shots_before = set(game.directory.glob("kobi-*.png"))
+    game.limit_file_size(64)
+    game.keys("F12")
+    wait_for("the refused screenshot's line", lambda: "screenshot not saved" in game.stderr_text()
+             or game.process.poll() is not None, timeout=10)
+    game.check_running()
+    if "File too large" not in game.stderr_text():
+        fail("a screenshot beyond the file size limit should say why: %r" % game.stderr_text())
+    if set(game.directory.glob("kobi-*.png")) != shots_before:
+        fail("a refused screenshot left a file behind")
+    game.keys("Escape")
+    wait_for("the failed save's message in the window", lambda: message_in_window(game), timeout=10)
+    dismiss_message_box(game)
+    expect_exit(game, 1, "Esc beyond the file size limit")
+    if "could not be saved" not in game.stderr_text() or game.settings.read_bytes() != game.settings_at_start:
+        fail("beyond the file size limit: no word of the failed save, or kobi4.dat changed: %r"
+             % game.stderr_text())
+    note("ulimit -f: the screenshot is refused with its reason and leaves no file, the save fails "
+         "with its message, status 1")
+
+    server = XServer(depth=8)
+    try:
+        game = Game(server, suite.kobi, suite.data_files, name="eight-bit", wait_for_window=False)
+        suite.games.append(game)
+        expect_exit(game, 1, "an 8-bit display")
+        lines = game.stderr_text().splitlines()
+        if len(lines) != 1 or "colour depth is not supported" not in lines[0]:
+            fail("an 8-bit display should get one line about its colour depth: %r" % game.stderr_text())
+        if game.window_file.exists():
+            fail("a game that opened no window wrote window.conf")
+    finally:
+        server.close()
+    note("an 8-bit display: one line about its colour depth, status 1, nothing written")
 
 
 def scenario_sound_device(suite):
@@ -398,6 +442,7 @@ HOST_SCENARIOS = {
     "stdio": scenario_stdio,
     "second-copy": scenario_second_copy,
     "sound-device": scenario_sound_device,
+    "hostile-limits": scenario_hostile_limits,
     "fullscreen": scenario_fullscreen_without_window_manager,
     "pointer": scenario_pointer,
 }

@@ -45,10 +45,10 @@ def wait_for(what, check, timeout, interval=0.01):
 class XServer:
     """An Xvfb on a display number it picks itself."""
 
-    def __init__(self):
+    def __init__(self, depth=24):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-br",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x%d" % depth, "-br",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_suite)

@@ -707,9 +707,10 @@ def scenario_window(suite):
     to_menu(game)
     game.keys("Escape")
     expect_exit(game, 0, "Esc on the menu")
-    if "not found" not in game.stderr_text() or not game.window_file.exists():
-        fail("a first start should note the missing window.conf and write one: %s" % game.stderr_text())
-    note("window: a first start notes the missing window.conf and writes it at the end")
+    if "window.conf" in game.stderr_text() or not game.window_file.exists():
+        fail("a first start should say nothing of the missing window.conf and write one: %s"
+             % game.stderr_text())
+    note("window: a first start says nothing of the missing window.conf and writes it at the end")
 
     game.window_file.write_text("size = 800x600\nscale = integer\n")
     game = suite.start("window-remembered", directory=game.directory)
@@ -733,6 +734,24 @@ def scenario_window(suite):
     expect_exit(game, 0, "Esc with options")
     if window_file_lines(game) != lines:
         fail("options were remembered: %s" % window_file_lines(game))
+    # A link planted where a temporary window file once went, as an attacker
+    # who knows the process id would: the write must follow no link.
+    game = suite.start("window-planted-link", directory=game.directory)
+    to_menu(game)
+    victim = game.directory / "precious.txt"
+    victim.write_text("the player's own\n")
+    planted = game.window_file.parent / (".window.conf.%d.tmp" % game.process.pid)
+    planted.symlink_to(victim)
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc with a link planted beside window.conf")
+    if victim.read_text() != "the player's own\n" or game.window_file.is_symlink():
+        fail("a planted link redirected the window file's write: %r, window.conf a link: %s"
+             % (victim.read_text(), game.window_file.is_symlink()))
+    if game.window_file.stat().st_mode & 0o777 != 0o600:
+        fail("window.conf is mode %o, not 600" % (game.window_file.stat().st_mode & 0o777))
+    planted.unlink()
+    note("window: a link planted at the temporary's name redirects nothing; window.conf is the player's alone")
+
     game.window_file.write_text("size = wide\n")
     game = suite.start("window-damaged", directory=game.directory)
     to_menu(game)

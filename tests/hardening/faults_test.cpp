@@ -104,7 +104,9 @@ TEST(KillDuringSave, LeavesTheOldOrTheNewFileWhole) {
     // A save killed before its rename leaves its temporary file; it may stay.
     for (const std::string& name : Entries(dir.path())) {
       if (name == kSettingsFileName) continue;
-      EXPECT_EQ(name, ".kobi4.dat." + std::to_string(pid) + ".tmp");
+      // ".kobi4.dat." and six characters of mkostemp's own choosing.
+      EXPECT_EQ(name.rfind(".kobi4.dat.", 0), 0u) << name;
+      EXPECT_EQ(name.size(), std::string(".kobi4.dat.").size() + 6) << name;
       fs::remove(dir.path() / name);
       ++mid_save;
     }
