@@ -721,7 +721,7 @@ def scenario_window(suite):
     game.keys("Escape")
     expect_exit(game, 0, "Esc after resizing")
     lines = window_file_lines(game)
-    if lines != ["size = 900x700", "fullscreen = no", "scale = integer", "aspect = 4:3"]:
+    if lines != ["size = 900x700", "fullscreen = no", "scale = integer", "aspect = 4:3", "speech = off"]:
         fail("window.conf after resizing to 900x700: %s" % lines)
     note("window: opened at the remembered size, the new size and the scaling written at the end")
 
