@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sdl/options.h"
 #include "program/program.h"
+#include "replay/session_replays.h"
 #include "sdl/window_file.h"
 #include "sdl/sdl_platform.h"
 
@@ -29,6 +31,16 @@ int main(int argc, char** argv) {
     case kobi::CommandLine::Action::Run:
       break;
   }
+  // A replay or recording named on the command line is where the player was.
+  std::optional<std::filesystem::path> record_file;
+  if (line.record_file) record_file = std::filesystem::absolute(*line.record_file);
+  kobi::Replay replay;
+  if (line.replay_file) {
+    if (auto wrong = kobi::ReadReplayFile(*line.replay_file, replay)) {
+      std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+      return 1;
+    }
+  }
   if (line.data_dir) {
     std::error_code error;
     std::filesystem::current_path(*line.data_dir, error);
@@ -47,7 +59,17 @@ int main(int argc, char** argv) {
 
   auto platform = kobi::CreateSdlPlatform({kobi::SettingsForRun(line, remembered.settings), line.mute});
   if (!platform) return 1;
-  const int status = kobi::RunGame(*platform, ".");
+  int status = 0;
+  if (line.replay_file) {
+    const kobi::ReplaySpeed speed{std::max(line.replay_speed, 1), line.replay_speed == 0};
+    status = kobi::PlayReplay(*platform, replay, ".", {.speed = speed, .take_screenshot = [&platform] { platform->SaveScreenshotNow(); }});
+  } else {
+    kobi::SessionRecording recording(*platform, ".", KOBI_VERSION, record_file);
+    platform->TellScreenshots([&recording] { recording.ScreenshotTaken(); });
+    kobi::RunHooks hooks;
+    recording.Observe(hooks);
+    status = recording.Finish(kobi::RunGame(recording.platform(), ".", hooks));
+  }
   if (!window_file.empty()) {
     const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
     if (auto failure = kobi::WriteWindowFile(window_file, kept))

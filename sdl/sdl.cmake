@@ -10,7 +10,8 @@ target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform SDL2::SDL2 PNG::PN
 target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 
 add_executable(kobi ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(kobi PRIVATE kobi_sdl)
+target_link_libraries(kobi PRIVATE kobi_sdl kobi_replay)
+target_compile_definitions(kobi PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 if(KOBI_STATIC_CXX_RUNTIME)
   target_link_options(kobi PRIVATE -static-libstdc++ -static-libgcc)
 endif()
