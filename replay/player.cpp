@@ -47,8 +47,13 @@ void ReplayPlatform::Present(const Frame& frame) {
   if (frame.page_changed) {
     held_page_changed_ = true;
     held_rows_ = Union(held_rows_, frame.changed_rows);
+    const RowRange rows = frame.changed_rows;
+    if (rows.first <= rows.last)
+      std::copy(frame.pixels + rows.first * kScreenWidth, frame.pixels + (rows.last + 1) * kScreenWidth,
+                presented_page_.begin() + rows.first * kScreenWidth);
   }
   held_ = frame;
+  held_->pixels = presented_page_.data();
   if (!Shown()) return;
   // Faster than the display: a frame at most in each display frame, the
   // rows of those left out shown with the next.

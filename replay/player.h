@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ class ReplayPlatform : public Platform {
   int64_t anchor_ms_ = 0;
   // A frame not shown yet (faster than the display, or before the part shown).
   std::optional<Frame> held_;
+  // The page as the game last presented it: a held frame is shown from
+  // here, since the game goes on drawing on its own page meanwhile.
+  std::vector<uint8_t> presented_page_ = std::vector<uint8_t>(kPagePixels);
   RowRange held_rows_{1, 0};
   bool held_page_changed_ = false;
   double last_shown_real_ = -1e9;

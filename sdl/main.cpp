@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
   if (!platform) return 1;
   int status = 0;
   if (line.replay_file) {
-    const kobi::ReplaySpeed speed{std::max(line.replay_speed, 1), line.replay_speed == 0};
-    status = kobi::PlayReplay(*platform, replay, ".", {.speed = speed, .take_screenshot = [&platform] { platform->SaveScreenshotNow(); }});
+    kobi::ReplayPlatform::Options shown;
+    shown.speed = {std::max(line.replay_speed, 1), line.replay_speed == 0};
+    shown.take_screenshot = [&platform] { platform->SaveScreenshotNow(); };
+    status = kobi::PlayReplay(*platform, replay, ".", shown);
   } else {
     kobi::SessionRecording recording(*platform, ".", KOBI_VERSION, record_file);
     platform->TellScreenshots([&recording] { recording.ScreenshotTaken(); });
