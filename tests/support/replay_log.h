@@ -46,8 +46,11 @@ inline std::string SoundLine(int hz, double seconds) {
 }
 
 // Passes everything on to `real`, writing each frame and tone into `log`.
+// A run gone wrong (a script that waits for a click the game never sees)
+// is closed after a million waits instead of hanging the test.
 class LoggingPlatform : public Platform {
  public:
+  static constexpr int kMostWaits = 1'000'000;
   LoggingPlatform(Platform& real, std::string& log) : real_(real), log_(log) {}
   double Clock() override { return real_.Clock(); }
   std::string TakeKeyText() override { return real_.TakeKeyText(); }
@@ -55,12 +58,15 @@ class LoggingPlatform : public Platform {
   MouseSample ReadMouse() override { return real_.ReadMouse(); }
   void ForgetButtonPresses() override { real_.ForgetButtonPresses(); }
   void MoveMouse(int x, int y) override { real_.MoveMouse(x, y); }
-  bool QuitRequested() override { return real_.QuitRequested(); }
+  bool QuitRequested() override { return waits_ > kMostWaits || real_.QuitRequested(); }
   void Present(const Frame& frame) override {
     log_ += FrameLine(frame);
     real_.Present(frame);
   }
-  void WaitForInput(double deadline) override { real_.WaitForInput(deadline); }
+  void WaitForInput(double deadline) override {
+    ++waits_;
+    real_.WaitForInput(deadline);
+  }
   void QueueSound(int hz, double seconds) override {
     log_ += SoundLine(hz, seconds);
     real_.QueueSound(hz, seconds);
@@ -71,6 +77,7 @@ class LoggingPlatform : public Platform {
  private:
   Platform& real_;
   std::string& log_;
+  int waits_ = 0;
 };
 
 }  // namespace kobi::testing
