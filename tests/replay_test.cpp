@@ -84,6 +84,50 @@ TEST(ReplayTest, EverySpeedGivesTheSameRun) {
   }
 }
 
+// During a replay the player's keys never reach the game: Space pauses the
+// replay (its clock stands still meanwhile), Esc stops it, and the
+// replay's settings stay in its own directory.
+TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
+  const auto recorded = RecordScenario(GoldenScenarios()[0]);
+  Replay replay;
+  ASSERT_EQ(ParseReplay(recorded.replay, replay), std::nullopt);
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "paused");
+    HeadlessPlatform real;
+    real.SetQuitWhenScriptEnds(false);
+    double clock_in_pause = 0;
+    ReplayPlatform* replaying = nullptr;
+    // Typed keys the game would act on: Down and Enter on the menu, a name.
+    real.Wait(1.0).Down().Type("Zed").Space().Then([&] { clock_in_pause = replaying->Clock(); });
+    real.Wait(30).Then([&] { EXPECT_EQ(replaying->Clock(), clock_in_pause); }).Space();
+    if (stop) real.Wait(2.0).Esc();
+    std::string log, settings;
+    ReplayPlatform::Options options;
+    options.frame_seen = [&log](const Frame& frame) { log += testing::FrameLine(frame); };
+    options.sound_heard = [&log](int hz, double seconds) { log += testing::SoundLine(hz, seconds); };
+    ReplayPlatform player(real, replay, options);
+    replaying = &player;
+    testing::GameDirectory dir;
+    RunHooks hooks;
+    hooks.pictures = KOBI_PICTURE_DIR;
+    EXPECT_EQ(RunGame(player, dir.path(), hooks), 0);
+    EXPECT_EQ(player.Stopped(), stop);
+    if (stop) {
+      EXPECT_LT(log.size(), recorded.log.size());
+      EXPECT_EQ(recorded.log.compare(0, log.size(), log), 0);
+    } else {
+      EXPECT_TRUE(log == recorded.log);
+      EXPECT_EQ(dir.Bytes("kobi4.dat"), recorded.settings_after);
+      // The pause's 30 s are added to the recording's pace.
+      Replay timed;
+      ParseReplay(recorded.replay, timed);
+      int64_t ms = 0;
+      for (const auto& event : timed.events) ms += event.advance_ms;
+      EXPECT_GT(real.Clock() - 36000.0, ms / 1000.0 + 29);
+    }
+  }
+}
+
 // A new best time leaves the replay of its game: it plays the session up
 // to the name entry, and shows only the game.
 TEST(ReplayTest, ABestTimeKeepsTheReplayOfItsGame) {
