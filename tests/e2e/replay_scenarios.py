@@ -48,21 +48,24 @@ def scenario_replay_round_trip(suite):
     recorded = [p.read_bytes() for p in shots_of(game.directory)]
     note("recorded %d screenshots into a %d-byte replay" % (len(recorded), recording.stat().st_size))
 
-    replay = suite.start("replay-play", args=("--replay", str(recording), "--replay-speed", "max"),
-                         wait_for_window=False)
-    settings_before = replay.settings.read_bytes()
-    expect_exit(replay, 0, "the replay at max", timeout=30)
-    replayed = [p.read_bytes() for p in shots_of(replay.directory)]
-    if len(replayed) != len(recorded):
-        fail("the replay saved %d screenshots, the session %d: %s"
-             % (len(replayed), len(recorded), replay.stderr_text()))
-    for n, (a, b) in enumerate(zip(recorded, replayed)):
-        if a != b:
-            fail("screenshot %d of the replay differs from the session's" % (n + 1))
-    if replay.settings.read_bytes() != settings_before:
-        fail("the replay changed the kobi4.dat it found")
-    note("replayed at max: the same %d screenshots byte for byte, the last the final frame;"
-         " kobi4.dat untouched" % len(replayed))
+    for speed in ("max", "8", "1"):
+        replay = suite.start("replay-play-%s" % speed, wait_for_window=False,
+                             args=("--replay", str(recording), "--replay-speed", speed))
+        settings_before = replay.settings.read_bytes()
+        started = time.monotonic()
+        expect_exit(replay, 0, "the replay at %s" % speed, timeout=30)
+        took = time.monotonic() - started
+        replayed = [p.read_bytes() for p in shots_of(replay.directory)]
+        if len(replayed) != len(recorded):
+            fail("the replay at %s saved %d screenshots, the session %d: %s"
+                 % (speed, len(replayed), len(recorded), replay.stderr_text()))
+        for n, (a, b) in enumerate(zip(recorded, replayed)):
+            if a != b:
+                fail("screenshot %d of the replay at %s differs from the session's" % (n + 1, speed))
+        if replay.settings.read_bytes() != settings_before:
+            fail("the replay at %s changed the kobi4.dat it found" % speed)
+        note("replayed at %s in %.1f s: the same %d screenshots byte for byte, the last the final"
+             " frame; kobi4.dat untouched" % (speed, took, len(replayed)))
 
 
 def scenario_replay_refused(suite):
