@@ -8,11 +8,11 @@
 
 namespace kobi {
 
-void EventText::Append(std::string_view text) {
+bool EventText::Append(std::string_view text) {
   size_t size = size_.load(std::memory_order_relaxed);
+  if (size + text.size() > kBlockBytes * kMostBlocks) return false;
   while (!text.empty()) {
     const size_t block = size / kBlockBytes, offset = size % kBlockBytes;
-    if (block >= kMostBlocks) return;  // a gigabyte of events: the rest is not kept
     if (!blocks_[block]) blocks_[block] = std::make_unique<char[]>(kBlockBytes);
     const size_t part = std::min(text.size(), kBlockBytes - offset);
     std::memcpy(blocks_[block].get() + offset, text.data(), part);
@@ -20,6 +20,7 @@ void EventText::Append(std::string_view text) {
     size += part;
   }
   size_.store(size, std::memory_order_release);
+  return true;
 }
 
 std::string EventText::Text() const {
@@ -120,8 +121,8 @@ void RecordingPlatform::WaitForInput(double deadline) {
   if (!quit_ && real_.QuitRequested()) quit_ = event.quit = true;
   line_.clear();
   AppendReplayEvent(line_, event);
-  events_.Append(line_);
-  event_count_.fetch_add(1, std::memory_order_release);
+  // A session too long to keep (a thousand hours) keeps its beginning.
+  if (events_.Append(line_)) event_count_.fetch_add(1, std::memory_order_release);
   pending_ = {};
 }
 

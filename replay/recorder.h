@@ -22,7 +22,8 @@ class EventText {
   static constexpr size_t kBlockBytes = 64 * 1024;
   static constexpr size_t kMostBlocks = 16 * 1024;  // 1 GB, far beyond any session
 
-  void Append(std::string_view text);
+  // False when the text is full (a gigabyte): nothing more is kept.
+  bool Append(std::string_view text);
   size_t size() const { return size_.load(std::memory_order_acquire); }
   // The whole text so far.
   std::string Text() const;

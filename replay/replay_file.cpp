@@ -1,6 +1,7 @@
 // The replay file's text: written line by line, read back strictly.
 #include "replay/replay_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "files/regular_file.h"
@@ -259,11 +260,13 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
     return LineSays(lines.number(), "the number of events is not a number");
   if (header.show_from > static_cast<int64_t>(count))
     return LineSays(lines.number(), "the first event shown is past the last");
-  replay.events.reserve(count);
+  // Room for the events the text can hold, whatever the count says.
+  replay.events.reserve(std::min(count, text.size() / 2));
   int64_t clock = header.start_ms;
   for (size_t i = 0; i < count; ++i) {
     if (!lines.Next(line)) return cut_short;
     ReplayEvent event;
+    if (line == "end") return LineSays(lines.number(), "fewer events than the file says it has");
     if (!ParseEvent(line, event)) return LineSays(lines.number(), "this event is damaged");
     clock += event.advance_ms;
     if (clock > kLatestClockMs) return LineSays(lines.number(), "the clock runs past any session");

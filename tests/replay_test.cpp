@@ -211,6 +211,7 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, " m", " x"), "this event is damaged"},
       {Replace(good, "clock ", "clock -"), "the clock is not a time"},
       {Replace(good, "\nevents ", "\nevents 99999999999"), "the number of events"},
+      {Replace(good, "\nevents 261\n", "\nevents 6000000\n"), "fewer events than"},
       {Replace(good, "\n|", "\n#"), "settings is damaged"},
   };
   for (const auto& c : cases) {
