@@ -26,7 +26,9 @@ struct CrashTarget {
 // CrashRecording lives.
 CrashTarget* crash_target = nullptr;
 struct sigaction previous_actions[4];
+#ifndef __EMSCRIPTEN__
 char alternate_stack[64 * 1024];
+#endif
 
 void WriteAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -160,11 +162,13 @@ CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::fil
   std::tm local{};
   localtime_r(&now, &local);
   target->utc_offset = local.tm_gmtoff;
+#ifndef __EMSCRIPTEN__  // a web page has neither the signals nor a stack to change to
   // A stack of its own, so that a stack overflow still leaves its replay.
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
+#endif
   crash_target = target;
   struct sigaction action {};
   action.sa_handler = OnCrash;

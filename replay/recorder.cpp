@@ -63,6 +63,11 @@ void RecordingPlatform::UpdateHead() {
   current_head_.store(spare, std::memory_order_release);
 }
 
+void RecordingPlatform::SetStartSettings(std::optional<std::string> settings) {
+  header_.settings = std::move(settings);
+  UpdateHead();
+}
+
 void RecordingPlatform::NoteBoard(int width, int height) {
   header_.boards.push_back(std::to_string(width) + "x" + std::to_string(height));
   UpdateHead();

@@ -47,6 +47,9 @@ class RecordingPlatform : public Platform {
 
   // The player's screenshot key was pressed: the replay saves one here too.
   void ScreenshotTaken() { pending_.screenshot = true; }
+  // The settings file as the game is about to read it, when it could not be
+  // read at the start (the web page's storage loads during the title).
+  void SetStartSettings(std::optional<std::string> settings);
   // A board of this size is about to be played.
   void NoteBoard(int width, int height);
 

@@ -53,6 +53,10 @@ SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& 
       directory_(directory),
       record_file_(std::move(record_file)) {}
 
+void SessionRecording::ReadStartSettings() {
+  recorder_.SetStartSettings(SettingsAsRead(directory_ / kSettingsFileName));
+}
+
 void SessionRecording::Observe(RunHooks& hooks) {
   hooks.screen_observers.push_back(
       [best = std::make_shared<BestTimeReplays>(recorder_, directory_)](Session& session, Next next) {

@@ -48,6 +48,9 @@ class SessionRecording {
   // The platform to run the game on.
   Platform& platform() { return recorder_; }
   void ScreenshotTaken() { recorder_.ScreenshotTaken(); }
+  // Reads the settings file again as the recording's start (the web page's
+  // storage has loaded only once the title has ended).
+  void ReadStartSettings();
   // Adds the best times' observer to the run.
   void Observe(RunHooks& hooks);
   // Writes the record file, if one was asked for; gives `status`, or 1 when

@@ -21,11 +21,19 @@ endforeach()
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(kobi_web ${KOBI_WEB_SOURCES})
-target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform)
+target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform kobi_replay)
+target_compile_definitions(kobi_web PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 set_target_properties(kobi_web PROPERTIES OUTPUT_NAME kobi RUNTIME_OUTPUT_DIRECTORY ${KOBI_SITE} SUFFIX .js)
+# A replay ends the game by its quit request, which unwinds the screens as
+# an exception: on the page too it must be caught.
+foreach(target kobi_web kobi_core kobi_platform kobi_replay)
+  target_compile_options(${target} PRIVATE -fexceptions)
+endforeach()
+target_link_options(kobi_web PRIVATE -fexceptions)
 target_compile_options(kobi_web PRIVATE -O2)
 target_compile_options(kobi_core PRIVATE -O2)
 target_compile_options(kobi_platform PRIVATE -O2)
+target_compile_options(kobi_replay PRIVATE -O2)
 set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_library.js)
 target_link_options(kobi_web PRIVATE
   -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage]

@@ -8,6 +8,8 @@
 #include "game/session.h"
 #include "program/program.h"
 #include "web/web_platform.h"
+#include "web/web_replays.h"
+#include "replay/session_replays.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -29,6 +31,13 @@ constexpr const char* kShipped = "/shipped";
 int main() {
   kobi_web_start_loading_storage(kStorage);
   auto platform = kobi::CreateWebPlatform();
+  // A replay the player chose on the page plays instead of a game.
+  if (auto status = kobi::PlayChosenReplay(*platform, kShipped)) {
+    platform->ShowEnded(*status);
+    return *status;
+  }
+  // Recorded into memory, so that a new best time keeps its replay.
+  kobi::SessionRecording recording(*platform, kStorage, KOBI_VERSION, std::nullopt);
   // The title is drawn from the shipped pictures while the browser's
   // storage loads; the settings are read from it when the title ends, and
   // saved whenever the page goes away: a closed tab gives the game no chance
@@ -36,19 +45,22 @@ int main() {
   kobi::RunHooks hooks;
   hooks.pictures = kShipped;
   hooks.lock_directory = false;
-  hooks.after_title = [] {
+  hooks.after_title = [&recording] {
     kobi_web_wait_for_storage();  // without the browser's storage the game still plays, from memory
     kobi_web_copy_missing_files(kShipped, kStorage);
+    recording.ReadStartSettings();
   };
+  recording.Observe(hooks);
   kobi::WebPlatform& page = *platform;
   hooks.playing = [&page](kobi::Session* session) {
     if (session == nullptr) return page.OnPageHidden(nullptr);
     page.OnPageHidden([session] {
       const std::filesystem::path file = session->files / kobi::kSettingsFileName;
       if (!kobi::SaveSettings(session->settings, file)) kobi_web_store_file(file.c_str());
+      kobi::StoreBestTimeReplays(session->files);
     });
   };
-  const int status = kobi::RunGame(*platform, kStorage, hooks);
+  const int status = kobi::RunGame(recording.platform(), kStorage, hooks);
   kobi_web_store_storage();
   platform->ShowEnded(status);
   return status;
