@@ -2,7 +2,11 @@
 // of its own.
 #include "replay/session_replays.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -52,6 +56,16 @@ SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& 
       crash_(recorder_, directory),
       directory_(directory),
       record_file_(std::move(record_file)) {}
+
+std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesystem::path& file) {
+  const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error))
+    return "cannot record into " + file.string() + ": it is a directory";
+  if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    return "cannot record into " + file.string() + ": " + std::strerror(errno);
+  return std::nullopt;
+}
 
 void SessionRecording::ReadStartSettings() {
   recorder_.SetStartSettings(SettingsAsRead(directory_ / kSettingsFileName));

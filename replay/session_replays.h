@@ -45,6 +45,9 @@ class SessionRecording {
   // `record_file`: where the whole session goes when it ends.
   SessionRecording(Platform& real, const std::filesystem::path& directory, std::string version,
                    std::optional<std::filesystem::path> record_file);
+  // Why a session could not be recorded into `file` ("cannot record into
+  // …: <reason>"), found before the session rather than after it.
+  static std::optional<std::string> CannotRecordInto(const std::filesystem::path& file);
   // The platform to run the game on.
   Platform& platform() { return recorder_; }
   void ScreenshotTaken() { recorder_.ScreenshotTaken(); }

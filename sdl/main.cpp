@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
   // A replay or recording named on the command line is where the player was.
   std::optional<std::filesystem::path> record_file;
   if (line.record_file) record_file = std::filesystem::absolute(*line.record_file);
+  if (auto wrong = record_file ? kobi::SessionRecording::CannotRecordInto(*record_file) : std::nullopt) {
+    std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+    return 1;
+  }
   kobi::Replay replay;
   if (line.replay_file) {
     if (auto wrong = kobi::ReadReplayFile(*line.replay_file, replay)) {
