@@ -128,7 +128,7 @@ void CrashReplayName(long long seconds, long utc_offset, int attempt, char* name
   const long long day = doy - (153 * mp + 2) / 5 + 1;
   const long long month = mp < 10 ? mp + 3 : mp - 9;
   const long long year = yoe + era * 400 + (month <= 2);
-  const long long fields[] = {year % 10000, month, day, second_of_day / 3600, second_of_day / 60 % 60,
+  const long long fields[] = {year % 10000,      month, day, second_of_day / 3600, second_of_day / 60 % 60,
                               second_of_day % 60};
   const int widths[] = {4, 2, 2, 2, 2, 2};
   char* out = name;
@@ -174,11 +174,13 @@ CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::fil
   action.sa_handler = OnCrash;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK | SA_NODEFER;
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &action, &previous_actions[i]);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &action, &previous_actions[i]);
 }
 
 CrashRecording::~CrashRecording() {
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &previous_actions[i], nullptr);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &previous_actions[i], nullptr);
   CrashTarget* target = crash_target;
   crash_target = nullptr;
   if (target) {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <deque>
-#include <vector>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "replay/replay_file.h"

@@ -81,7 +81,9 @@ class Lines {
   int number_ = 0;
 };
 
-std::string LineSays(int number, const std::string& what) { return "line " + std::to_string(number) + ": " + what; }
+std::string LineSays(int number, const std::string& what) {
+  return "line " + std::to_string(number) + ": " + what;
+}
 
 bool ParseEvent(std::string_view line, ReplayEvent& event) {
   size_t at = 0;
@@ -214,12 +216,14 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
     return "written in replay format " + std::to_string(number) + "; this version reads format " +
            std::to_string(kReplayFormat);
   if (auto wrong = field("behaviour", value)) return wrong;
-  if (!ReadNumber(value, number, 0, 1 << 30)) return LineSays(lines.number(), "the behaviour is not a number");
+  if (!ReadNumber(value, number, 0, 1 << 30))
+    return LineSays(lines.number(), "the behaviour is not a number");
   if (auto wrong = field("version", value)) return wrong;
   if (!Unescape(value, header.version)) return LineSays(lines.number(), "the version is damaged");
   if (number != kGameBehaviour)
     return "recorded by KOBI " + header.version + ", whose game plays differently (behaviour " +
-           std::to_string(number) + ", this one " + std::to_string(kGameBehaviour) + "); it cannot be replayed here";
+           std::to_string(number) + ", this one " + std::to_string(kGameBehaviour) +
+           "); it cannot be replayed here";
   if (auto wrong = field("date", value)) return wrong;
   if (!Unescape(value, header.date)) return LineSays(lines.number(), "the date is damaged");
   if (auto wrong = field("boards", value)) return wrong;
@@ -241,7 +245,8 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
   if (value != "none") {
     size_t size = 0;
     if (!ReadNumber(value, size, size_t{0}, kLargestSettings))
-      return LineSays(lines.number(), "the settings' size is not a number up to " + SizeText(kLargestSettings));
+      return LineSays(lines.number(),
+                      "the settings' size is not a number up to " + SizeText(kLargestSettings));
     std::string settings;
     while (settings.size() < size) {
       if (!lines.Next(line)) return cut_short;

@@ -33,8 +33,8 @@ struct ReplayEvent {
 };
 
 struct ReplayHeader {
-  std::string version;  // the program that recorded
-  std::string date;     // local time when the recording began
+  std::string version;              // the program that recorded
+  std::string date;                 // local time when the recording began
   std::vector<std::string> boards;  // "8x8", each board played, in order
   bool has_mouse = true;
   int64_t start_ms = 0;  // the clock when the recording began

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "files/regular_file.h"
@@ -47,11 +47,12 @@ void BestTimeReplays::operator()(Session& session, Next next) {
   game_from_ = recorder_.EventCount();
   best_before_ = session.settings.LowScore;
   const Difficulty row = DifficultyRow(session.settings, std::clamp<int>(row_, 1, 4));
-  recorder_.NoteBoard(std::clamp<int>(row.width, 1, kMaxBoardWidth), std::clamp<int>(row.height, 1, kMaxBoardHeight));
+  recorder_.NoteBoard(std::clamp<int>(row.width, 1, kMaxBoardWidth),
+                      std::clamp<int>(row.height, 1, kMaxBoardHeight));
 }
 
-SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& directory, std::string version,
-                                   std::optional<std::filesystem::path> record_file)
+SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& directory,
+                                   std::string version, std::optional<std::filesystem::path> record_file)
     : recorder_(real, std::move(version), SettingsAsRead(directory / kSettingsFileName)),
       crash_(recorder_, directory),
       directory_(directory),
@@ -72,10 +73,8 @@ void SessionRecording::ReadStartSettings() {
 }
 
 void SessionRecording::Observe(RunHooks& hooks) {
-  hooks.screen_observers.push_back(
-      [best = std::make_shared<BestTimeReplays>(recorder_, directory_)](Session& session, Next next) {
-        (*best)(session, next);
-      });
+  hooks.screen_observers.push_back([best = std::make_shared<BestTimeReplays>(recorder_, directory_)](
+                                       Session& session, Next next) { (*best)(session, next); });
 }
 
 int SessionRecording::Finish(int status) {

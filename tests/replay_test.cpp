@@ -75,7 +75,8 @@ TEST(GoldenReplayTest, TheScenariosCoverEveryScreen) {
 TEST(ReplayTest, EverySpeedGivesTheSameRun) {
   const auto recorded = RecordScenario(GoldenScenarios()[1]);
   ASSERT_EQ(recorded.status, 0);
-  for (const ReplaySpeed speed : {ReplaySpeed{1, false}, ReplaySpeed{2, false}, ReplaySpeed{8, false}, ReplaySpeed{1, true}}) {
+  for (const ReplaySpeed speed :
+       {ReplaySpeed{1, false}, ReplaySpeed{2, false}, ReplaySpeed{8, false}, ReplaySpeed{1, true}}) {
     SCOPED_TRACE(speed.max ? "max" : std::to_string(speed.times));
     const auto replayed = ReplayText(recorded.replay, speed);
     EXPECT_EQ(replayed.status, 0);
@@ -144,7 +145,8 @@ TEST(ReplayTest, ABestTimeKeepsTheReplayOfItsGame) {
   // game are run through unseen.
   EXPECT_EQ(recorded.log.compare(0, replayed.log.size(), replayed.log), 0);
   int frames = 0;
-  for (size_t at = replayed.log.find("frame"); at != std::string::npos; at = replayed.log.find("frame", at + 1))
+  for (size_t at = replayed.log.find("frame"); at != std::string::npos;
+       at = replayed.log.find("frame", at + 1))
     ++frames;
   EXPECT_GT(replayed.presents_shown, 0);
   EXPECT_LT(replayed.presents_shown, frames);
@@ -184,7 +186,8 @@ TEST(BadReplayTest, EveryTruncationIsRefused) {
   Replay parsed;
   ASSERT_EQ(ParseReplay(replay, parsed), std::nullopt);
   int cuts = 0;
-  for (size_t at = 0; (at = replay.find('\n', at)) != std::string::npos && at + 1 < replay.size(); ++at, ++cuts) {
+  for (size_t at = 0; (at = replay.find('\n', at)) != std::string::npos && at + 1 < replay.size();
+       ++at, ++cuts) {
     auto wrong = ParseReplay(std::string_view(replay).substr(0, at + 1), parsed);
     ASSERT_TRUE(wrong.has_value()) << "cut after byte " << at;
     // Cut in the middle of a line, too.
@@ -260,7 +263,8 @@ TEST(SafeWriteTest, TheFileIsWrittenWholeAndPrivate) {
   EXPECT_EQ(dir.Bytes("best-easy.kobirec"), "two");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   int left = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path())) left += entry.path().filename().string()[0] == '.';
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    left += entry.path().filename().string()[0] == '.';
   EXPECT_EQ(left, 0);
   const auto refused = WriteFileWhole(dir.path() / "missing" / "x.kobirec", "x");
   ASSERT_TRUE(refused.has_value());

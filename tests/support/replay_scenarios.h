@@ -27,7 +27,8 @@ struct Scenario {
 
 // Clicks the first covered cell without a cat, and so on until none is left;
 // then `after`.
-inline void ClickEveryCellWithoutACat(HeadlessPlatform& player, Session*& session, std::function<void()> after) {
+inline void ClickEveryCellWithoutACat(HeadlessPlatform& player, Session*& session,
+                                      std::function<void()> after) {
   player.Then([&player, &session, after] {
     const Board& b = session->board;
     for (int y = 1; y <= b.BoardHeight; ++y)
@@ -73,11 +74,14 @@ inline std::vector<Scenario> GoldenScenarios() {
       {"lost-medium",
        [](HeadlessPlatform& player, Session*& session) {
          player.Key(' ').Wait(0.5).Down().Enter().Wait(1.0);
-         ClickCell(player, session, [](int content) { return content != CatCode; }, [&player, &session] {
-           player.Wait(0.5);
-           ClickCell(player, session, [](int content) { return content == CatCode; },
-                     [&player] { player.Wait(5.0).Esc(); });
-         });
+         ClickCell(
+             player, session, [](int content) { return content != CatCode; },
+             [&player, &session] {
+               player.Wait(0.5);
+               ClickCell(
+                   player, session, [](int content) { return content == CatCode; },
+                   [&player] { player.Wait(5.0).Esc(); });
+             });
        }},
       // The custom screen down to one cat on 21 x 12, cheese found by hand
       // (five seconds off), and a flood to the edges.
@@ -87,10 +91,12 @@ inline std::vector<Scenario> GoldenScenarios() {
          player.Right().Down().Down();
          for (int i = 0; i < 39; ++i) player.Left();
          player.Wait(1.53).Key('g').Wait(1.0);  // a board whose first empty cell shows cheese
-         ClickCell(player, session, [](int content) { return content == 1; }, [&player, &session] {
-           player.Wait(1.0);
-           ClickEveryCellWithoutACat(player, session, [&player] { player.Wait(12.0).Esc(); });
-         });
+         ClickCell(
+             player, session, [](int content) { return content == 1; },
+             [&player, &session] {
+               player.Wait(1.0);
+               ClickEveryCellWithoutACat(player, session, [&player] { player.Wait(12.0).Esc(); });
+             });
        }},
       // The low scores reset, the colours changed, and the way out by the menu's last item.
       {"scores-reset-colours",
