@@ -92,7 +92,26 @@ def scenario_replay_refused(suite):
          " each named with what is wrong, status 1")
 
 
+def scenario_best_time_replay(suite):
+    """A best time won by real clicks keeps best-easy.kobirec beside the
+    settings, a replay of that game alone, which plays to its end."""
+    import run_e2e
+    run_e2e.scenario_low_score(suite)
+    game = suite.games[-1]
+    best = game.directory / "best-easy.kobirec"
+    if not best.exists():
+        fail("the best time left no best-easy.kobirec in %s" % game.directory)
+    head = best.read_text().split("\n")
+    if head[0] != "KOBI replay" or not any(line.startswith("boards 8x8") for line in head) or "show-from 0" in head:
+        fail("best-easy.kobirec is no replay of the easy game alone: %r" % head[:10])
+    replay = suite.start("best-time-replay", wait_for_window=False,
+                         args=("--replay", str(best), "--replay-speed", "max"))
+    expect_exit(replay, 0, "the best time's replay", timeout=30)
+    note("best time: best-easy.kobirec kept beside the settings, the easy game alone, plays to its end")
+
+
 REPLAY_SCENARIOS = {
+    "best-time-replay": scenario_best_time_replay,
     "replay-round-trip": scenario_replay_round_trip,
     "replay-refused": scenario_replay_refused,
 }
