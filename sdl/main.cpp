@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sdl/options.h"
 #include "program/program.h"
+#include "replay/session_replays.h"
 #include "speech/spoken_run.h"
 #include "sdl/window_file.h"
 #include "sdl/sdl_platform.h"
@@ -30,6 +32,20 @@ int main(int argc, char** argv) {
     case kobi::CommandLine::Action::Run:
       break;
   }
+  // A replay or recording named on the command line is where the player was.
+  std::optional<std::filesystem::path> record_file;
+  if (line.record_file) record_file = std::filesystem::absolute(*line.record_file);
+  if (auto wrong = record_file ? kobi::SessionRecording::CannotRecordInto(*record_file) : std::nullopt) {
+    std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+    return 1;
+  }
+  kobi::Replay replay;
+  if (line.replay_file) {
+    if (auto wrong = kobi::ReadReplayFile(*line.replay_file, replay)) {
+      std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+      return 1;
+    }
+  }
   if (line.data_dir) {
     std::error_code error;
     std::filesystem::current_path(*line.data_dir, error);
@@ -49,14 +65,26 @@ int main(int argc, char** argv) {
   const kobi::WindowSettings run = kobi::SettingsForRun(line, remembered.settings);
   auto platform = kobi::CreateSdlPlatform({run, line.mute});
   if (!platform) return 1;
+  int status = 0;
   // A copy refused because another one runs there leaves the window file
   // to that one.
   bool refused = false;
-  kobi::RunHooks hooks;
-  hooks.refused = [&refused] { refused = true; };
-  const auto voice = kobi::OpenSpeech(run.speech, stdout, stderr);
-  kobi::SpokenRun spoken(*platform, voice.get(), hooks);
-  const int status = kobi::RunGame(spoken.platform(), ".", hooks);
+  if (line.replay_file) {
+    kobi::ReplayPlatform::Options shown;
+    shown.speed = {std::max(line.replay_speed, 1), line.replay_speed == 0};
+    shown.take_screenshot = [&platform] { platform->SaveScreenshotNow(); };
+    status = kobi::PlayReplay(*platform, replay, ".", shown);
+  } else {
+    kobi::SessionRecording recording(*platform, ".", KOBI_VERSION, record_file);
+    platform->TellScreenshots([&recording] { recording.ScreenshotTaken(); });
+    kobi::RunHooks hooks;
+    hooks.refused = [&refused] { refused = true; };
+    recording.Observe(hooks);
+    // Speech watches the game as it is told what the recording tells it.
+    const auto voice = kobi::OpenSpeech(run.speech, stdout, stderr);
+    kobi::SpokenRun spoken(recording.platform(), voice.get(), hooks);
+    status = recording.Finish(kobi::RunGame(spoken.platform(), ".", hooks));
+  }
   if (!window_file.empty() && !refused) {
     const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
     if (auto failure = kobi::WriteWindowFile(window_file, kept))

@@ -16,7 +16,7 @@ namespace kobi {
 
 namespace {
 
-enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak };
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed };
 
 struct OptionName {
   std::string_view name;
@@ -25,7 +25,7 @@ struct OptionName {
   bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 10> kOptions = {{
+constexpr std::array<OptionName, 13> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -36,6 +36,9 @@ constexpr std::array<OptionName, 10> kOptions = {{
     {"mute", Option::Mute, false},
     {"data-dir", Option::DataDir, true},
     {"speak", Option::Speak, true, true},
+    {"record", Option::Record, true},
+    {"replay", Option::Replay, true},
+    {"replay-speed", Option::ReplaySpeed, true},
 }};
 
 // The length of the UTF-8 sequence that starts `text` when it is a whole
@@ -231,8 +234,25 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         if (value.empty()) return Failure("option '" + spelled + "' needs a directory");
         line.data_dir = value;
         break;
+      case Option::Record:
+      case Option::Replay:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a file");
+        (option->option == Option::Record ? line.record_file : line.replay_file) = value;
+        break;
+      case Option::ReplaySpeed: {
+        const auto times = WholeNumber(value);
+        if (value == "max") {
+          line.replay_speed = 0;
+        } else if (times && (*times == 1 || *times == 2 || *times == 4 || *times == 8)) {
+          line.replay_speed = *times;
+        } else {
+          return Failure("invalid argument '" + value + "' for " + spelled + ": give 1, 2, 4, 8 or max");
+        }
+        break;
+      }
     }
   }
+  if (line.record_file && line.replay_file) return Failure("--record and --replay cannot go together");
   return line;
 }
 
@@ -283,6 +303,11 @@ std::string UsageText() {
          "  --data-dir DIR        keep the scores, settings and screenshots in DIR\n"
          "                        (the launcher prepares it; the default is\n"
          "                        $XDG_DATA_HOME/kobi or ~/.local/share/kobi)\n"
+         "  --record FILE         record the whole session into FILE (a .kobirec replay)\n"
+         "  --replay FILE         play the replay in FILE (Space pauses, Esc stops);\n"
+         "                        your scores and settings are not touched\n"
+         "  --replay-speed N      replay N times as fast: 1 (the default), 2, 4, 8,\n"
+         "                        or max (as fast as it goes, no sound)\n"
          "  --help, -h            show this help and end\n"
          "  --version, -V         show the version and end\n"
          "\n"

@@ -28,6 +28,9 @@ struct CommandLine {
   std::optional<std::string> data_dir;
   // Unlike the window's options, speech once asked for is remembered.
   std::optional<Speech> speech;
+  std::optional<std::string> record_file;  // --record: the session goes there
+  std::optional<std::string> replay_file;  // --replay: plays that instead
+  int replay_speed = 1;                    // 1, 2, 4 or 8; 0 for max
 };
 
 // Reads the arguments after the program's name. Long options may be

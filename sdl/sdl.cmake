@@ -10,7 +10,8 @@ target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::
 target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 
 add_executable(kobi ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(kobi PRIVATE kobi_sdl)
+target_link_libraries(kobi PRIVATE kobi_sdl kobi_replay)
+target_compile_definitions(kobi PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 if(KOBI_STATIC_CXX_RUNTIME)
   target_link_options(kobi PRIVATE -static-libstdc++ -static-libgcc)
 endif()
@@ -24,7 +25,11 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/kobi-launcher DESTINATION ${CMAKE_INSTALL_B
 if(KOBI_TESTS)
   file(GLOB KOBI_SDL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*.cpp)
   add_executable(kobi_sdl_tests ${KOBI_SDL_TEST_SOURCES})
-  target_link_libraries(kobi_sdl_tests PRIVATE kobi_sdl GTest::gtest GTest::gtest_main)
+  target_link_libraries(kobi_sdl_tests PRIVATE kobi_sdl kobi_replay GTest::gtest GTest::gtest_main)
+  # The golden replays are played through the backend too.
+  add_dependencies(kobi_sdl_tests kobi_pictures)
+  target_compile_definitions(kobi_sdl_tests PRIVATE KOBI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             KOBI_PICTURE_DIR="${CMAKE_BINARY_DIR}/data")
   gtest_discover_tests(kobi_sdl_tests DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   add_test(NAME kobi_command_line

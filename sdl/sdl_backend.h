@@ -128,6 +128,8 @@ class SdlPlatform final : public DesktopPlatform {
   void ShowError(const std::string& title, const std::string& text) override;
   void OnDisplayLost(std::function<int()> action) override;
   WindowSettings Window() const override;
+  void SaveScreenshotNow() override { TakeScreenshot(); }
+  void TellScreenshots(std::function<void()> taken) override { screenshot_taken_ = std::move(taken); }
 
  private:
   // --- sound ---
@@ -239,6 +241,7 @@ class SdlPlatform final : public DesktopPlatform {
   int shown_w_ = -1;
   int shown_h_ = -1;
   bool message_shown_ = false;  // a message covers the game's picture
+  std::function<void()> screenshot_taken_;  // told of the player's screenshots
   double title_reset_at_ = -1;  // when the title stops naming the last screenshot, if >= 0
   double size_check_at_ = -1;   // when to look at the real window size, if >= 0
   Scaler scaler_;               // in the player's picture mode

@@ -274,7 +274,10 @@ void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& key) {
       if (!key.repeat) ToggleFullscreen();
       break;
     case KeyAction::Screenshot:
-      if (!key.repeat) TakeScreenshot();
+      if (!key.repeat) {
+        TakeScreenshot();
+        if (screenshot_taken_) screenshot_taken_();
+      }
       break;
     case KeyAction::None:
       break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/key_table.h"
@@ -16,6 +17,12 @@ class DesktopPlatform : public Platform {
   // The window's size when not fullscreen, whether it is fullscreen now,
   // and how its picture is scaled.
   virtual WindowSettings Window() const = 0;
+  // Saves a screenshot of the picture shown now, as the screenshot key does
+  // (a replay saves the recorded ones).
+  virtual void SaveScreenshotNow() = 0;
+  // `taken` is told of every screenshot the player's key saves (a recording
+  // notes them).
+  virtual void TellScreenshots(std::function<void()> taken) = 0;
 };
 
 // Opens the window, the keyboard, the mouse and the sound device. Gives

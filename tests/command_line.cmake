@@ -21,6 +21,20 @@ if(NOT status EQUAL 2 OR NOT raw EQUAL -1 OR NOT err MATCHES "^kobi: unrecognize
   message(FATAL_ERROR "an option with an escape sequence: status ${status}, stderr '${err}'")
 endif()
 
+# A recording that could not be kept, or a replay that cannot be played, is
+# refused before any window opens: status 1 and the file named.
+foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/nonexistent/a.kobirec;no such file")
+  list(GET bad 1 file)
+  list(GET bad 2 says)
+  list(SUBLIST bad 0 2 args)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          --unset=SDL_VIDEODRIVER ${KOBI} ${args}
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "^kobi: [^\n]*${file}[^\n]*${says}")
+    message(FATAL_ERROR "kobi ${args}: status ${status}, stderr '${err}'")
+  endif()
+endforeach()
+
 execute_process(COMMAND ${KOBI} --help RESULT_VARIABLE status OUTPUT_VARIABLE usage ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "kobi --help: status ${status}, stderr '${err}'")

@@ -36,6 +36,17 @@ endforeach()
 run(2 "option '--data-dir' requires an argument\nUsage: kobi" --mute --data-dir)
 run(2 "needs a directory" --data-dir=)
 run(2 "unrecognized option '--bogus'\nUsage: kobi" --bogus)
+# A replay named from where the player is is found there, though the game runs
+# in the data directory: this one is refused for what it holds, not as missing.
+file(MAKE_DIRECTORY ${WORK}/here)
+file(WRITE ${WORK}/here/bad.kobirec "not a replay\n")
+foreach(spelling "--replay;bad.kobirec" "--replay=bad.kobirec")
+  execute_process(COMMAND ${no_display} ${launcher} ${spelling} WORKING_DIRECTORY ${WORK}/here
+                  RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "kobi: ${WORK}/here/bad.kobirec: not a KOBI replay")
+    message(FATAL_ERROR "kobi ${spelling}: status ${status}, stderr: ${err}")
+  endif()
+endforeach()
 # --data-dir (or its abbreviation) is prepared and used instead of the default;
 # the game then finds no display.
 file(REMOVE_RECURSE ${WORK}/data-home)

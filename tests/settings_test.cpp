@@ -494,7 +494,9 @@ class LauncherTest : public ::testing::Test {
     ASSERT_FALSE(std::regex_search(script, std::regex("@[A-Z_]+@")))
         << "a placeholder the test does not know";
     WriteExecutable(prefix / bindir / "kobi", script);
-    WriteExecutable(prefix / "libexec" / "kobi" / "kobi", "#!/bin/sh\npwd -P\n");
+    // The game enters the data directory the launcher names first, as the real one does.
+    WriteExecutable(prefix / "libexec" / "kobi" / "kobi",
+                    "#!/bin/sh\nif [ \"$1\" = --data-dir ]; then cd \"$2\" || exit 1; fi\npwd -P\n");
     WriteBytes(prefix / data_subdir / kSettingsFileName,
                ReadBytes(fs::path(KOBI_DATA_DIR) / kSettingsFileName));
     WriteBytes(prefix / data_subdir / "cat7.kbi", "picture");

@@ -359,4 +359,32 @@ mergeInto(LibraryManager.library, {
   // hidden). Emscripten's own fsync would synchronise the storage and sleep,
   // which the save made from the page's hide handler cannot do.
   fd_sync: function (fd) { return 0; },
+
+  // The replay the player chose on the page (kept in the tab's session
+  // storage across the reload that starts it), as a file in `directory`;
+  // gives its speed (1, 2, 4, 8, or 0 for as fast as it goes), or -1 when
+  // none was chosen.
+  kobi_web_take_chosen_replay: function (directory) {
+    var bytes = null, name = 'replay.kobirec', speed = '1';
+    try {
+      bytes = sessionStorage.getItem('kobi-replay');
+      name = sessionStorage.getItem('kobi-replay-name') || name;
+      speed = sessionStorage.getItem('kobi-replay-speed') || speed;
+      ['kobi-replay', 'kobi-replay-name', 'kobi-replay-speed'].forEach(function (key) { sessionStorage.removeItem(key); });
+    } catch (error) {}
+    if (bytes === null) return -1;
+    var dir = UTF8ToString(directory);
+    try { FS.mkdir(dir); } catch (error) {}
+    var contents = new Uint8Array(bytes.length);
+    for (var i = 0; i < bytes.length; ++i) contents[i] = bytes.charCodeAt(i) & 255;
+    FS.writeFile(dir + '/' + (name.replace(/[\/\0]/g, '_') || 'replay.kobirec'), contents);
+    window.kobiReplayLog = [];
+    document.body.dataset.kobiReplay = 'playing';
+    return speed === 'max' ? 0 : ['1', '2', '4', '8'].indexOf(speed) >= 0 ? Number(speed) : 1;
+  },
+
+  // One line of what the replay shows and sounds, for the tests.
+  kobi_web_replay_log: function (line) {
+    if (window.kobiReplayLog) window.kobiReplayLog.push(UTF8ToString(line));
+  },
 });

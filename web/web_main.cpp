@@ -13,6 +13,8 @@
 #include "web/web_platform.h"
 #include "web/web_speech.h"
 #include "web/web_screens.h"
+#include "web/web_replays.h"
+#include "replay/session_replays.h"
 #include "settings/settings_file.h"
 
 extern "C" {
@@ -42,10 +44,10 @@ int StoreSettings(kobi::Platform& platform, int status) {
   return 1;
 }
 
-}  // namespace
-
-int main() {
-  auto platform = kobi::CreateWebPlatform();
+// One run of the game from its title, recorded into memory so that a new
+// best time keeps its replay, and followed by the announcer.
+int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
+  kobi::SessionRecording recording(page, kStorage, KOBI_VERSION, std::nullopt);
   // The title is drawn from the shipped pictures while the browser's
   // storage loads; the settings are read from it when the title ends, and
   // saved whenever the page goes away: a closed tab gives the game no chance
@@ -53,11 +55,14 @@ int main() {
   kobi::RunHooks hooks;
   hooks.pictures = kShipped;
   hooks.lock_directory = false;
-  hooks.after_title = [] {
+  hooks.after_title = [&recording] {
     kobi_web_wait_for_storage();  // without the browser's storage the game still plays, from memory
     kobi_web_copy_missing_files(kShipped, kStorage);
+    recording.ReadStartSettings();
   };
-  kobi::WebPlatform& page = *platform;
+  recording.Observe(hooks);
+  // The game saves into memory when the page is hidden; the page then
+  // writes every file of the storage's folder, best times' replays too.
   hooks.playing = [&page](kobi::Session* session) {
     if (session == nullptr) return page.OnPageHidden(nullptr);
     page.OnPageHidden([session, &page] {
@@ -75,15 +80,30 @@ int main() {
   hooks.screen_observers.push_back([](kobi::Session&, kobi::Next next) { kobi::TellPageTheScreen(next); });
   // The announcer always follows the game; the page's checkbox decides
   // whether its live region passes them on.
+  kobi::SpokenRun spoken(recording.platform(), &speech, hooks);
+  return StoreSettings(spoken.platform(), kobi::RunGame(spoken.platform(), kStorage, hooks));
+}
+
+}  // namespace
+
+int main() {
+  auto platform = kobi::CreateWebPlatform();
+  kobi::WebPlatform& page = *platform;
+  // A replay the player chose on the page plays first, instead of a game.
+  if (auto status = kobi::PlayChosenReplay(page, kShipped)) {
+    page.ShowEnded(*status);
+    kobi_web_wait_to_play_again();
+    page.StartAgain();
+  }
   kobi::PageSpeech speech;
-  kobi::SpokenRun spoken(page, &speech, hooks);
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
     kobi_web_start_loading_storage(kStorage);
-    const int status = StoreSettings(spoken.platform(), kobi::RunGame(spoken.platform(), kStorage, hooks));
+    const int status = PlayOnce(page, speech);
     kobi_web_release_lock();
     page.ShowEnded(status);
     kobi_web_wait_to_play_again();
     page.StartAgain();
   }
 }
+

@@ -120,6 +120,42 @@ TEST(CommandLineTest, GoodAndBadCommandLines) {
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--data-dir", "/tmp/k"}).data_dir, "/tmp/k");
 }
 
+TEST(CommandLineTest, TheReplayOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int speed;  // 0: max; -1: refused
+    std::string error;
+  } cases[] = {
+      {{"--replay", "a.kobirec"}, 1, ""},
+      {{"--replay=a.kobirec", "--replay-speed", "2"}, 2, ""},
+      {{"--replay", "a.kobirec", "--replay-speed=4"}, 4, ""},
+      {{"--replay", "a.kobirec", "--replay-speed", "8"}, 8, ""},
+      {{"--replay", "a.kobirec", "--replay-speed", "max"}, 0, ""},
+      {{"--replay-speed", "3"}, -1, "invalid argument '3' for --replay-speed: give 1, 2, 4, 8 or max"},
+      {{"--replay-speed", "16"}, -1, "invalid argument '16' for --replay-speed: give 1, 2, 4, 8 or max"},
+      {{"--replay-speed", "0"}, -1, "invalid argument '0' for --replay-speed: give 1, 2, 4, 8 or max"},
+      {{"--replay-speed", "MAX"}, -1, "invalid argument 'MAX' for --replay-speed: give 1, 2, 4, 8 or max"},
+      {{"--replay="}, -1, "option '--replay' needs a file"},
+      {{"--record"}, -1, "option '--record' requires an argument"},
+      {{"--record", "s.kobirec", "--replay", "a.kobirec"}, -1, "--record and --replay cannot go together"},
+      {{"--replay"}, -1, "option '--replay' requires an argument"},
+      {{"--repl", "a"}, -1, "option '--repl' is ambiguous; possibilities: '--replay' '--replay-speed'"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    if (c.speed < 0) {
+      EXPECT_EQ(line.action, CommandLine::Action::Error) << c.args[0];
+      EXPECT_EQ(line.error, c.error);
+      continue;
+    }
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.replay_file, "a.kobirec");
+    EXPECT_EQ(line.replay_speed, c.speed);
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--record", "s.kobirec"}).record_file, "s.kobirec");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--rec", "s.kobirec"}).record_file, "s.kobirec");
+}
+
 TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
   const WindowSettings remembered = With(1000, 750, true, Scaling::Nearest, Aspect::Square);
   const WindowSettings at_end = With(1100, 800, false, Scaling::Integer, Aspect::FourToThree);
@@ -150,7 +186,7 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option :
        {"--help, -h", "--version, -V", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
-        "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "sharp", "nearest", "integer", "4:3", "square"}) {
+        "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "--record FILE", "--replay FILE", "--replay-speed N", "sharp", "nearest", "integer", "4:3", "square"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText().rfind("kobi ", 0), 0u);

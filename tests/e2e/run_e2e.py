@@ -776,6 +776,8 @@ def main():
     # Imported here: it takes its helpers from this module.
     from host_scenarios import HOST_SCENARIOS
     SCENARIOS.update(HOST_SCENARIOS)
+    from replay_scenarios import REPLAY_SCENARIOS
+    SCENARIOS.update(REPLAY_SCENARIOS)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--kobi", required=True, help="the kobi binary")
     parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")

@@ -1039,6 +1039,8 @@ SCENARIOS = {
 
 
 def main():
+    from replay_web import REPLAY_SCENARIOS  # imported here: it takes its helpers from the desktop suite
+    SCENARIOS.update(REPLAY_SCENARIOS)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", required=True, help="the built site (build/web/site)")
     parser.add_argument("--keep", action="store_true", help="keep the screenshots")

@@ -1,0 +1,139 @@
+// Recording and replaying a session of an hour on the headless player: the
+// file's size, what recording into memory adds to the game's own work, and
+// how long the replay takes at full speed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/replay_scenarios.h"
+
+namespace kobi {
+namespace {
+
+constexpr double kHour = 3600;
+
+// An hour of custom 8 x 8 games with ten cats, each won by clicks; the
+// pointer travels to every click in steps, 20 samples a second while it moves.
+void PlayAnHour(HeadlessPlatform& player, Session*& session) {
+  const double end = player.Clock() + kHour;
+  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
+  for (int i = 0; i < 12; ++i) player.Left();  // 20 x 12 becomes 8 x 12
+  player.Down();
+  for (int i = 0; i < 4; ++i) player.Left();  // and 8 x 8
+  player.Down();
+  for (int i = 0; i < 30; ++i) player.Left();  // with ten cats
+  auto one_game = std::make_shared<std::function<void()>>();
+  *one_game = [&player, &session, end, one_game] {
+    player.Key('g').Wait(1.0);
+    struct Clicks {
+      static void Next(HeadlessPlatform& player, Session*& session, std::function<void()> after) {
+        player.Then([&player, &session, after] {
+          const Board& b = session->board;
+          for (int y = 1; y <= b.BoardHeight; ++y)
+            for (int x = 1; x <= b.BoardWidth; ++x) {
+              if (b.CellState[x][y] != Covered || b.CellContent[x][y] == CatCode) continue;
+              const PixelPoint at = b.CellToPixel(x, y);
+              for (int step = 4; step >= 1; --step) player.MoveTo(at.x + 7 + 6 * step, at.y + 7 + 3 * step);
+              player.Click(at.x + 7, at.y + 7);
+              return Next(player, session, after);
+            }
+          after();
+        });
+      }
+    };
+    Clicks::Next(player, session, [&player, end, one_game] {
+      player.Wait(12.0).Key('x').Wait(1.0).Enter().Wait(1.0);
+      if (player.Clock() < end) {
+        (*one_game)();
+      } else {
+        player.Esc();
+        *one_game = nullptr;  // the loop of references ends here
+      }
+    });
+  };
+  (*one_game)();
+}
+
+struct HourRun {
+  std::string replay;
+  int64_t events = 0;
+};
+
+HourRun RunAnHour(bool record) {
+  testing::GameDirectory dir;
+  HeadlessPlatform player;
+  Session* session = nullptr;
+  PlayAnHour(player, session);
+  RunHooks hooks;
+  hooks.playing = [&session](Session* s) { session = s; };
+  HourRun run;
+  if (!record) {
+    RunGame(player, dir.path(), hooks);
+    return run;
+  }
+  RecordingPlatform recorder(player, "bench", dir.Bytes("kobi4.dat"));
+  auto best = std::make_shared<BestTimeReplays>(recorder, dir.path());
+  hooks.screen_observers.push_back([best](Session& s, Next next) { (*best)(s, next); });
+  RunGame(recorder, dir.path(), hooks);
+  run.replay = recorder.FileText();
+  run.events = recorder.EventCount();
+  return run;
+}
+
+const HourRun& RecordedHour() {
+  static const HourRun run = RunAnHour(true);
+  return run;
+}
+
+// The game's own work for an hour of play, waits skipped.
+void BM_HourOfPlay(benchmark::State& state) {
+  for (auto _ : state) RunAnHour(false);
+}
+BENCHMARK(BM_HourOfPlay)->Unit(benchmark::kMillisecond);
+
+// The same hour recorded into memory as the desktop always does; the
+// difference from BM_HourOfPlay is what recording costs.
+void BM_HourOfPlayRecorded(benchmark::State& state) {
+  HourRun run;
+  for (auto _ : state) run = RunAnHour(true);
+  state.counters["file_bytes"] = static_cast<double>(run.replay.size());
+  state.counters["events"] = static_cast<double>(run.events);
+}
+BENCHMARK(BM_HourOfPlayRecorded)->Unit(benchmark::kMillisecond);
+
+// The recorded hour replayed at max on the headless player.
+void BM_ReplayHourAtMax(benchmark::State& state) {
+  const HourRun& hour = RecordedHour();
+  Replay replay;
+  if (ParseReplay(hour.replay, replay)) {
+    state.SkipWithError("the hour's recording is refused");
+    return;
+  }
+  for (auto _ : state) {
+    HeadlessPlatform real;
+    real.SetQuitWhenScriptEnds(false);
+    ReplayPlatform::Options options;
+    options.speed = {1, true};
+    benchmark::DoNotOptimize(PlayReplay(real, replay, KOBI_PICTURE_DIR, options));
+  }
+  int64_t ms = 0;
+  for (const ReplayEvent& event : replay.events) ms += event.advance_ms;
+  state.counters["file_bytes"] = static_cast<double>(hour.replay.size());
+  state.counters["seconds"] = static_cast<double>(ms) / 1000;
+  state.counters["games"] = static_cast<double>(replay.header.boards.size());
+}
+BENCHMARK(BM_ReplayHourAtMax)->Unit(benchmark::kMillisecond);
+
+// Reading the hour's file.
+void BM_ParseHourFile(benchmark::State& state) {
+  const HourRun& hour = RecordedHour();
+  for (auto _ : state) {
+    Replay replay;
+    benchmark::DoNotOptimize(ParseReplay(hour.replay, replay));
+  }
+}
+BENCHMARK(BM_ParseHourFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kobi

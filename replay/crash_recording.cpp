@@ -1,0 +1,192 @@
+// Writing the recording from a fatal signal's handler: nothing but
+// open, write, fsync and close on what is already in memory.
+#include "replay/crash_recording.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+namespace kobi {
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
+
+struct CrashTarget {
+  const RecordingPlatform* recorder = nullptr;
+  int directory_fd = -1;
+  long utc_offset = 0;
+  char directory[4096] = {};
+};
+
+// A signal handler can reach only what a global points to; set while a
+// CrashRecording lives.
+CrashTarget* crash_target = nullptr;
+struct sigaction previous_actions[4];
+#ifndef __EMSCRIPTEN__
+char alternate_stack[64 * 1024];
+#endif
+
+void WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+
+// Decimal digits of `value` into `out` (room for 24), NUL-terminated.
+void Decimal(unsigned long long value, char* out) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  out[n] = '\0';
+}
+
+void WriteRecording(const CrashTarget& target, int fd) {
+  const RecordingPlatform& recorder = *target.recorder;
+  const EventText& events = recorder.Events();
+  const size_t size = events.size();
+  // The events written whole so far: count their lines.
+  unsigned long long lines = 0;
+  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i) {
+    const size_t part = std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes);
+    const char* block = events.Block(i);
+    for (size_t j = 0; j < part; ++j) lines += block[j] == '\n';
+  }
+  const std::string& head = recorder.Head();
+  WriteAll(fd, head.data(), head.size());
+  char count[24];
+  Decimal(lines, count);
+  WriteText(fd, "events ");
+  WriteText(fd, count);
+  WriteText(fd, "\n");
+  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i)
+    WriteAll(fd, events.Block(i), std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes));
+  WriteAll(fd, kReplayLastLine.data(), kReplayLastLine.size());
+}
+
+void OnCrash(int signal_number) {
+  if (CrashTarget* target = crash_target) {
+    crash_target = nullptr;  // a crash while writing writes nothing more
+    char name[64];
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+      CrashReplayName(static_cast<long long>(std::time(nullptr)), target->utc_offset, attempt, name);
+      fd = ::openat(target->directory_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    char number[24];
+    Decimal(static_cast<unsigned>(signal_number), number);
+    WriteText(2, "KOBI: the game crashed (signal ");
+    WriteText(2, number);
+    if (fd >= 0) {
+      WriteRecording(*target, fd);
+      ::fsync(fd);
+      ::close(fd);
+      WriteText(2, "); the replay of the session so far is in ");
+      WriteText(2, target->directory);
+      WriteText(2, "/");
+      WriteText(2, name);
+      WriteText(2, " - please attach it to a bug report\n");
+    } else {
+      WriteText(2, "); its replay could not be written\n");
+    }
+  }
+  // Dies of the signal, as it would have.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void CrashReplayName(long long seconds, long utc_offset, int attempt, char* name) {
+  const long long local = seconds + utc_offset;
+  long long days = local / 86400, second_of_day = local % 86400;
+  if (second_of_day < 0) {
+    second_of_day += 86400;
+    --days;
+  }
+  // The civil date of a day count since 1970-01-01.
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  const long long fields[] = {year % 10000,      month, day, second_of_day / 3600, second_of_day / 60 % 60,
+                              second_of_day % 60};
+  const int widths[] = {4, 2, 2, 2, 2, 2};
+  char* out = name;
+  for (const char* c = "kobi-crash-"; *c; ++c) *out++ = *c;
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) *out++ = '-';
+    long long value = fields[i];
+    for (int w = widths[i] - 1; w >= 0; --w) {
+      out[w] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out += widths[i];
+  }
+  if (attempt > 0) {
+    *out++ = '-';
+    *out++ = static_cast<char>('1' + attempt);
+  }
+  for (const char* c = ".kobirec"; *c; ++c) *out++ = *c;
+  *out = '\0';
+}
+
+CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::filesystem::path& directory) {
+  auto* target = new CrashTarget;
+  target->recorder = &recorder;
+  target->directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::error_code error;
+  const std::string shown = std::filesystem::absolute(directory, error).lexically_normal().string();
+  std::strncpy(target->directory, shown.c_str(), sizeof target->directory - 1);
+  if (!shown.empty() && shown.back() == '/' && shown.size() > 1) target->directory[shown.size() - 1] = '\0';
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  target->utc_offset = local.tm_gmtoff;
+#ifndef __EMSCRIPTEN__  // a web page has neither the signals nor a stack to change to
+  // A stack of its own, so that a stack overflow still leaves its replay.
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  ::sigaltstack(&stack, nullptr);
+#endif
+  crash_target = target;
+  struct sigaction action {};
+  action.sa_handler = OnCrash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | SA_NODEFER;
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &action, &previous_actions[i]);
+}
+
+CrashRecording::~CrashRecording() {
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &previous_actions[i], nullptr);
+  CrashTarget* target = crash_target;
+  crash_target = nullptr;
+  if (target) {
+    if (target->directory_fd >= 0) ::close(target->directory_fd);
+    delete target;
+  }
+}
+
+}  // namespace kobi

@@ -1,0 +1,47 @@
+// What a player meets during a run, line by line: a hash of each frame
+// (pixels, palette, pointer) and each tone, to compare runs by (the golden
+// replays on every backend).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kobi {
+
+inline uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+  return hash;
+}
+
+inline std::string FrameLine(const Frame& frame) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  // The page eight pixels at a time: an attribute takes four bits.
+  for (int i = 0; i < kPagePixels; i += 8) {
+    uint32_t packed = 0;
+    for (int j = 0; j < 8; ++j) packed = packed << 4 | (frame.pixels[i + j] & 15);
+    hash = HashBytes(hash, &packed, sizeof packed);
+  }
+  hash = HashBytes(hash, frame.palette.data(), frame.palette.size());
+  const PointerPicture& p = frame.pointer;
+  if (p.shown) {
+    const int where[] = {p.x, p.y, p.hot_x, p.hot_y};
+    hash = HashBytes(hash, where, sizeof where);
+    hash = HashBytes(hash, p.screen_mask.data(), sizeof p.screen_mask);
+    hash = HashBytes(hash, p.pointer_mask.data(), sizeof p.pointer_mask);
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "frame %016llx\n", static_cast<unsigned long long>(hash));
+  return line;
+}
+
+inline std::string SoundLine(int hz, double seconds) {
+  char line[64];
+  std::snprintf(line, sizeof line, "tone %d %.6f\n", hz, seconds);
+  return line;
+}
+
+}  // namespace kobi

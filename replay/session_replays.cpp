@@ -1,0 +1,118 @@
+// The recording kept of every session, and a replay played in a directory
+// of its own.
+#include "replay/session_replays.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "files/regular_file.h"
+#include "replay/safe_write.h"
+#include "settings/settings.h"
+
+namespace kobi {
+
+namespace {
+
+std::optional<std::string> SettingsAsRead(const std::filesystem::path& file) {
+  std::string bytes;
+  if (ReadRegularFile(file, 64 * 1024, bytes).status != FileReadStatus::Ok) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::string BestTimeReplayName(int menu_row) {
+  static constexpr const char* kNames[] = {"easy", "medium", "hard"};
+  return std::string("best-") + kNames[std::clamp(menu_row, 1, 3) - 1] + ".kobirec";
+}
+
+void BestTimeReplays::operator()(Session& session, Next next) {
+  if (in_game_) {
+    in_game_ = false;
+    if (row_ >= 1 && row_ <= 3 && session.settings.LowScore[row_ - 1] < best_before_[row_ - 1]) {
+      const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
+      if (auto failure = WriteFileWhole(file, recorder_.FileText(game_from_)))
+        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", failure->c_str());
+    }
+  }
+  if (next != Next::Game) return;
+  in_game_ = true;
+  row_ = session.MenuChoice;
+  game_from_ = recorder_.EventCount();
+  best_before_ = session.settings.LowScore;
+  const Difficulty row = DifficultyRow(session.settings, std::clamp<int>(row_, 1, 4));
+  recorder_.NoteBoard(std::clamp<int>(row.width, 1, kMaxBoardWidth),
+                      std::clamp<int>(row.height, 1, kMaxBoardHeight));
+}
+
+SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& directory,
+                                   std::string version, std::optional<std::filesystem::path> record_file)
+    : recorder_(real, std::move(version), SettingsAsRead(directory / kSettingsFileName)),
+      crash_(recorder_, directory),
+      directory_(directory),
+      record_file_(std::move(record_file)) {}
+
+std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesystem::path& file) {
+  const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error))
+    return "cannot record into " + file.string() + ": it is a directory";
+  if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    return "cannot record into " + file.string() + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+void SessionRecording::ReadStartSettings() {
+  recorder_.SetStartSettings(SettingsAsRead(directory_ / kSettingsFileName));
+}
+
+void SessionRecording::Observe(RunHooks& hooks) {
+  hooks.screen_observers.push_back([best = std::make_shared<BestTimeReplays>(recorder_, directory_)](
+                                       Session& session, Next next) { (*best)(session, next); });
+}
+
+int SessionRecording::Finish(int status) {
+  if (!record_file_) return status;
+  if (auto failure = WriteFileWhole(*record_file_, recorder_.FileText())) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", failure->c_str());
+    return 1;
+  }
+  return status;
+}
+
+int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
+               ReplayPlatform::Options options, std::string* final_settings) {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    real.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
+    return 1;
+  }
+  const std::filesystem::path directory(name.data());
+  int status = 1;
+  if (replay.header.settings && WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
+    real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
+  } else {
+    ReplayPlatform player(real, replay, std::move(options));
+    RunHooks hooks;
+    hooks.pictures = std::filesystem::absolute(pictures, error);
+    hooks.lock_directory = false;
+    status = RunGame(player, directory, hooks);
+    if (final_settings) {
+      final_settings->clear();
+      ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
+    }
+  }
+  std::filesystem::remove_all(directory, error);
+  return status;
+}
+
+}  // namespace kobi

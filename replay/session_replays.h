@@ -1,0 +1,76 @@
+// What the desktop keeps of every session: the recording in memory, the
+// replay of each new best time beside the settings, a crash's replay, and
+// the whole session in a file when the player asked for one; and the
+// replaying of such a file.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "program/program.h"
+#include "replay/crash_recording.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
+
+namespace kobi {
+
+// The file a fixed game's best time's replay is kept in, beside the
+// settings: best-easy.kobirec, best-medium.kobirec, best-hard.kobirec.
+std::string BestTimeReplayName(int menu_row);
+
+// A screen observer: when a game of a fixed difficulty ends with a new best
+// time, writes that game's replay (the session up to its name entry, shown
+// from the board's set-up) into `directory`. It notes each board played too.
+class BestTimeReplays {
+ public:
+  BestTimeReplays(RecordingPlatform& recorder, std::filesystem::path directory)
+      : recorder_(recorder), directory_(std::move(directory)) {}
+  void operator()(Session& session, Next next);
+
+ private:
+  RecordingPlatform& recorder_;
+  std::filesystem::path directory_;
+  bool in_game_ = false;
+  int row_ = 0;
+  int64_t game_from_ = 0;
+  std::array<int16_t, 3> best_before_{};
+};
+
+class SessionRecording {
+ public:
+  // Records the game played on `real`, whose files are in `directory`;
+  // `record_file`: where the whole session goes when it ends.
+  SessionRecording(Platform& real, const std::filesystem::path& directory, std::string version,
+                   std::optional<std::filesystem::path> record_file);
+  // Why a session could not be recorded into `file` ("cannot record into
+  // …: <reason>"), found before the session rather than after it.
+  static std::optional<std::string> CannotRecordInto(const std::filesystem::path& file);
+  // The platform to run the game on.
+  Platform& platform() { return recorder_; }
+  void ScreenshotTaken() { recorder_.ScreenshotTaken(); }
+  // Reads the settings file again as the recording's start (the web page's
+  // storage has loaded only once the title has ended).
+  void ReadStartSettings();
+  // Adds the best times' observer to the run.
+  void Observe(RunHooks& hooks);
+  // Writes the record file, if one was asked for; gives `status`, or 1 when
+  // it could not be written (said on stderr).
+  int Finish(int status);
+
+ private:
+  RecordingPlatform recorder_;
+  CrashRecording crash_;
+  std::filesystem::path directory_;
+  std::optional<std::filesystem::path> record_file_;
+};
+
+// Plays `replay` on `real` from its own settings, in a directory of its own
+// that is removed afterwards: the player's settings are never read nor
+// written. The title's pictures come from `pictures`. Gives the run's status.
+int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
+               ReplayPlatform::Options options, std::string* final_settings = nullptr);
+
+}  // namespace kobi

@@ -1,0 +1,117 @@
+"""Replays in the real game: a session recorded under a real X server from
+real X input, played back at full speed to the same screenshots; the best
+time's replay; bad replay files refused; a replay that never touches the
+player's settings."""
+
+import shutil
+import tempfile
+import time
+from pathlib import Path
+
+from run_e2e import click_menu_item, expect_exit, fail, is_board, note, to_menu
+
+
+def shots_of(directory):
+    """The screenshots in the order they were saved: kobi-DATE-TIME.png, then -2, -3."""
+    def order(path):
+        parts = path.stem.split("-")
+        return (parts[1], parts[2], int(parts[3]) if len(parts) > 3 else 1)
+    return sorted(Path(directory).glob("kobi-*.png"), key=order)
+
+
+def scenario_replay_round_trip(suite):
+    """Records a session driven by X input with --record, replays it with
+    --replay-speed max in another directory: the same screenshots, byte for
+    byte, in the same order, the last one the session's final frame; the
+    replay leaves the settings it found alone."""
+    game = suite.start("replay-record", args=("--record", "session.kobirec"))
+    to_menu(game)
+    click_menu_item(game, 1)
+    board = game.shot_until("the easy board", is_board)
+    x0, y0 = 256, 112  # the first cell of the 8 x 8 board
+    for cell in range(3):
+        game.click(x0 + 7 + 16 * cell, y0 + 7 + 16 * cell)
+        time.sleep(0.3)
+        game.check_running()
+        game.shot()
+    # Esc abandons the game and ends the run; after a lost game it may come
+    # during the tune, which throws keys away: again until the game ends.
+    for _ in range(40):
+        game.keys("Escape")
+        if game.process.poll() is not None:
+            break
+        time.sleep(0.25)
+    expect_exit(game, 0, "the recorded session")
+    recording = game.directory / "session.kobirec"
+    if not recording.exists():
+        fail("--record left no session.kobirec: %s" % game.stderr_text())
+    recorded = [p.read_bytes() for p in shots_of(game.directory)]
+    note("recorded %d screenshots into a %d-byte replay" % (len(recorded), recording.stat().st_size))
+
+    for speed in ("max", "8", "1"):
+        replay = suite.start("replay-play-%s" % speed, wait_for_window=False,
+                             args=("--replay", str(recording), "--replay-speed", speed))
+        settings_before = replay.settings.read_bytes()
+        started = time.monotonic()
+        expect_exit(replay, 0, "the replay at %s" % speed, timeout=30)
+        took = time.monotonic() - started
+        replayed = [p.read_bytes() for p in shots_of(replay.directory)]
+        if len(replayed) != len(recorded):
+            fail("the replay at %s saved %d screenshots, the session %d: %s"
+                 % (speed, len(replayed), len(recorded), replay.stderr_text()))
+        for n, (a, b) in enumerate(zip(recorded, replayed)):
+            if a != b:
+                fail("screenshot %d of the replay at %s differs from the session's" % (n + 1, speed))
+        if replay.settings.read_bytes() != settings_before:
+            fail("the replay at %s changed the kobi4.dat it found" % speed)
+        note("replayed at %s in %.1f s: the same %d screenshots byte for byte, the last the final"
+             " frame; kobi4.dat untouched" % (speed, took, len(replayed)))
+
+
+def scenario_replay_refused(suite):
+    """Files that cannot be played: a message naming the file and status 1, no window."""
+    files = Path(tempfile.mkdtemp(prefix="kobi-e2e-replay-files-"))
+    cases = {
+        "garbage.kobirec": b"\x00\x01garbage",
+        "cut.kobirec": b"KOBI replay\nformat 1\nbehaviour 1\n",
+        "other.kobirec": b"KOBI replay\nformat 1\nbehaviour 99\nversion 9.9\n",
+    }
+    for name, content in cases.items():
+        (files / name).write_bytes(content)
+    for name, says in (("garbage.kobirec", "not a KOBI replay"), ("cut.kobirec", "ends too soon"),
+                       ("other.kobirec", "plays differently"), ("missing.kobirec", "no such file"),
+                       (".", "directory")):
+        game = suite.start("replay-refused-run", wait_for_window=False,
+                           args=("--replay", str(files / name)))
+        expect_exit(game, 1, "kobi --replay %s" % name)
+        text = game.stderr_text()
+        if says not in text or (name != "." and name not in text):
+            fail("kobi --replay %s said %r, not naming the file and %r" % (name, text, says))
+    shutil.rmtree(files, ignore_errors=True)
+    note("bad replay files: garbage, cut short, another game's behaviour, missing, a directory:"
+         " each named with what is wrong, status 1")
+
+
+def scenario_best_time_replay(suite):
+    """A best time won by real clicks keeps best-easy.kobirec beside the
+    settings, a replay of that game alone, which plays to its end."""
+    import run_e2e
+    run_e2e.scenario_low_score(suite)
+    game = suite.games[-1]
+    best = game.directory / "best-easy.kobirec"
+    if not best.exists():
+        fail("the best time left no best-easy.kobirec in %s" % game.directory)
+    head = best.read_text().split("\n")
+    if head[0] != "KOBI replay" or not any(line.startswith("boards 8x8") for line in head) or "show-from 0" in head:
+        fail("best-easy.kobirec is no replay of the easy game alone: %r" % head[:10])
+    replay = suite.start("best-time-replay", wait_for_window=False,
+                         args=("--replay", str(best), "--replay-speed", "max"))
+    expect_exit(replay, 0, "the best time's replay", timeout=30)
+    note("best time: best-easy.kobirec kept beside the settings, the easy game alone, plays to its end")
+
+
+REPLAY_SCENARIOS = {
+    "best-time-replay": scenario_best_time_replay,
+    "replay-round-trip": scenario_replay_round_trip,
+    "replay-refused": scenario_replay_refused,
+}

@@ -1,0 +1,168 @@
+// The recorded sessions of tests/replays/, as scripts of the headless
+// player, and running the game through the recorder and the replayer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/session.h"
+#include "headless/headless_platform.h"
+#include "program/program.h"
+#include "replay/session_replays.h"
+#include "tests/support/game_directory.h"
+#include "tests/support/replay_log.h"
+
+namespace kobi::testing {
+
+// A script that may look at the game as it goes (through `session`, set
+// once the menus begin).
+struct Scenario {
+  std::string name;
+  std::function<void(HeadlessPlatform& player, Session*& session)> script;
+};
+
+// Clicks the first covered cell without a cat, and so on until none is left;
+// then `after`.
+inline void ClickEveryCellWithoutACat(HeadlessPlatform& player, Session*& session,
+                                      std::function<void()> after) {
+  player.Then([&player, &session, after] {
+    const Board& b = session->board;
+    for (int y = 1; y <= b.BoardHeight; ++y)
+      for (int x = 1; x <= b.BoardWidth; ++x) {
+        if (b.CellState[x][y] != Covered || b.CellContent[x][y] == CatCode) continue;
+        const PixelPoint at = b.CellToPixel(x, y);
+        player.Click(at.x + 7, at.y + 7);
+        ClickEveryCellWithoutACat(player, session, after);
+        return;
+      }
+    after();
+  });
+}
+
+// Clicks the first covered cell whose content `wanted` accepts, then `after`.
+// What follows a step that looks at the board comes in `after`: the script
+// grows as the game goes.
+inline void ClickCell(HeadlessPlatform& player, Session*& session, std::function<bool(int content)> wanted,
+                      std::function<void()> after) {
+  player.Then([&player, &session, wanted, after] {
+    const Board& b = session->board;
+    for (int y = 1; y <= b.BoardHeight; ++y)
+      for (int x = 1; x <= b.BoardWidth; ++x) {
+        if (b.CellState[x][y] != Covered || !wanted(b.CellContent[x][y])) continue;
+        const PixelPoint at = b.CellToPixel(x, y);
+        player.Click(at.x + 7, at.y + 7);
+        return after();
+      }
+    after();
+  });
+}
+
+inline std::vector<Scenario> GoldenScenarios() {
+  return {
+      // An easy game won by clicks (with floods and cheese), a name entered.
+      {"won-easy",
+       [](HeadlessPlatform& player, Session*& session) {
+         player.Key(' ').Wait(0.5).Enter().Wait(1.0);
+         ClickEveryCellWithoutACat(player, session,
+                                   [&player] { player.Wait(12.0).Type("Ann").Enter().Wait(3.0).Esc(); });
+       }},
+      // A medium game lost on its second click, then Esc.
+      {"lost-medium",
+       [](HeadlessPlatform& player, Session*& session) {
+         player.Key(' ').Wait(0.5).Down().Enter().Wait(1.0);
+         ClickCell(
+             player, session, [](int content) { return content != CatCode; },
+             [&player, &session] {
+               player.Wait(0.5);
+               ClickCell(
+                   player, session, [](int content) { return content == CatCode; },
+                   [&player] { player.Wait(5.0).Esc(); });
+             });
+       }},
+      // The custom screen down to one cat on 21 x 12, cheese found by hand
+      // (five seconds off), and a flood to the edges.
+      {"custom-flood",
+       [](HeadlessPlatform& player, Session*& session) {
+         player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
+         player.Right().Down().Down();
+         for (int i = 0; i < 39; ++i) player.Left();
+         player.Wait(1.53).Key('g').Wait(1.0);  // a board whose first empty cell shows cheese
+         ClickCell(
+             player, session, [](int content) { return content == 1; },
+             [&player, &session] {
+               player.Wait(1.0);
+               ClickEveryCellWithoutACat(player, session, [&player] { player.Wait(12.0).Esc(); });
+             });
+       }},
+      // The low scores reset, the colours changed, and the way out by the menu's last item.
+      {"scores-reset-colours",
+       [](HeadlessPlatform& player, Session*&) {
+         player.Key(' ').Wait(0.5).Down().Down().Down().Down().Enter().Wait(0.5).Type("r");
+         player.Wait(0.5).Down().Enter().Wait(0.5).Right().Right().Enter();
+         player.Wait(0.5).Down().Down().Enter();
+       }},
+  };
+}
+
+struct RecordedRun {
+  int status = 0;
+  std::string replay;          // the recording's file
+  std::string log;             // frames and tones
+  std::string settings_after;  // kobi4.dat at the end
+  std::string best_easy;       // best-easy.kobirec, if written
+  std::string screens;         // the screens in turn, one letter each
+};
+
+inline char ScreenLetter(Next next) { return "MGCLSX"[static_cast<int>(next)]; }
+
+inline RecordedRun RecordScenario(const Scenario& scenario, HeadlessPlatform::Options options = {}) {
+  GameDirectory dir;
+  HeadlessPlatform player(options);
+  Session* session = nullptr;
+  scenario.script(player, session);
+  RecordedRun run;
+  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"));
+  LoggingPlatform logged(recorder, run.log);
+  RunHooks hooks;
+  hooks.playing = [&session](Session* s) { session = s; };
+  auto best = std::make_shared<BestTimeReplays>(recorder, dir.path());
+  hooks.screen_observers.push_back([best](Session& s, Next next) { (*best)(s, next); });
+  hooks.screen_observers.push_back([&run](Session&, Next next) { run.screens += ScreenLetter(next); });
+  run.status = RunGame(logged, dir.path(), hooks);
+  run.replay = recorder.FileText();
+  run.settings_after = dir.Bytes("kobi4.dat");
+  run.best_easy = dir.Bytes("best-easy.kobirec");
+  return run;
+}
+
+struct ReplayedRun {
+  int status = 0;
+  std::string log;
+  std::string settings_after;
+  bool finished = false;
+  int presents_shown = 0;  // frames that reached the real platform
+};
+
+inline ReplayedRun ReplayText(const std::string& text, ReplaySpeed speed = {1, true}) {
+  ReplayedRun run;
+  Replay replay;
+  if (auto wrong = ParseReplay(text, replay)) {
+    ADD_FAILURE() << "the replay is refused: " << *wrong;
+    return run;
+  }
+  HeadlessPlatform real;
+  real.SetQuitWhenScriptEnds(false);
+  ReplayPlatform::Options options;
+  options.speed = speed;
+  options.frame_seen = [&run](const Frame& frame) { run.log += FrameLine(frame); };
+  options.sound_heard = [&run](int hz, double seconds) { run.log += SoundLine(hz, seconds); };
+  run.status = PlayReplay(real, replay, KOBI_PICTURE_DIR, options, &run.settings_after);
+  run.presents_shown = real.presents();
+  return run;
+}
+
+}  // namespace kobi::testing

@@ -1,0 +1,17 @@
+// Replays on the web page: a replay file the player chose or dropped on the
+// page plays there instead of a game (the page reloads with it).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace kobi {
+
+// Plays the replay the player chose, if any, and gives the run's status;
+// nothing when none was chosen. Every frame and tone is logged for the page
+// (window.kobiReplayLog), as the golden replays compare them.
+std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures);
+
+}  // namespace kobi
