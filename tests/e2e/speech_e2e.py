@@ -70,11 +70,12 @@ def output_lines(game):
     return game.stderr_text().splitlines()
 
 
-def heard(game, line, what, timeout=10, starts=False):
-    """Waits until the game's output holds `line` (or a line starting with it)."""
+def heard(game, line, what, timeout=10, starts=False, within=False):
+    """Waits until the game's output holds `line` (or a line starting with it,
+    or one holding it)."""
     def found():
         for said in output_lines(game):
-            if said == line or (starts and said.startswith(line)):
+            if said == line or (starts and said.startswith(line)) or (within and line in said):
                 return said
         return None
     try:
@@ -360,7 +361,8 @@ def scenario_by_ear(suite):
         heard(game, EASY_START, "the easy game", starts=True)
         outcome = player.play()
         if outcome and outcome.startswith("Won in"):
-            heard(game, "Congratulations!! You are the low scorer. What is your name, please?", "the name prompt", timeout=15)
+            heard(game, "Congratulations!! You are the low scorer. What is your name, please?", "the name prompt", timeout=15,
+                  within=True)  # on a loaded machine the prompt can come with the win, in one announcement
             game.keys("A", "n", "n", "Return")
             wait_for("the winner's message", lambda: any(l.endswith("Press any key to continue.") for l in output_lines(game)), 10)
             game.keys("x")
