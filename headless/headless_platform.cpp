@@ -34,21 +34,15 @@ HeadlessPlatform& HeadlessPlatform::Extended(int scan_code) {
 }
 
 HeadlessPlatform& HeadlessPlatform::MoveTo(int x, int y) {
-  return Add([this, x, y] {
-    mouse_.x = std::clamp(x, 0, kScreenWidth - 1);
-    mouse_.y = std::clamp(y, 0, kScreenHeight - 1);
-  });
+  return Add([this, x, y] { mouse_.MoveTo(x, y); });
 }
 
 HeadlessPlatform& HeadlessPlatform::Press(int buttons) {
-  return Add([this, buttons] {
-    mouse_.buttons |= buttons;
-    latched_buttons_ |= buttons;
-  });
+  return Add([this, buttons] { mouse_.Press(buttons); });
 }
 
 HeadlessPlatform& HeadlessPlatform::Release() {
-  return Add([this] { mouse_.buttons = 0; });
+  return Add([this] { mouse_.ReleaseAll(); });
 }
 
 HeadlessPlatform& HeadlessPlatform::Click(int x, int y, int buttons) {
@@ -74,17 +68,11 @@ std::string HeadlessPlatform::TakeKeyText() {
 }
 
 MouseSample HeadlessPlatform::ReadMouse() {
-  MouseSample sample = mouse_;
   if (!options_.has_mouse) return {};
-  sample.buttons |= latched_buttons_;
-  latched_buttons_ = 0;
-  return sample;
+  return mouse_.Read();
 }
 
-void HeadlessPlatform::MoveMouse(int x, int y) {
-  mouse_.x = std::clamp(x, 0, kScreenWidth - 1);
-  mouse_.y = std::clamp(y, 0, kScreenHeight - 1);
-}
+void HeadlessPlatform::MoveMouse(int x, int y) { mouse_.MoveTo(x, y); }
 
 void HeadlessPlatform::Present(const Frame& frame) {
   ++presents_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sampled_mouse.h"
 
 namespace kobi {
 
@@ -72,10 +73,10 @@ class HeadlessPlatform : public Platform {
   std::string TakeKeyText() override;
   bool HasMouse() override { return options_.has_mouse; }
   MouseSample ReadMouse() override;
-  void ForgetButtonPresses() override { latched_buttons_ &= mouse_.buttons; }
+  void ForgetButtonPresses() override { mouse_.ForgetPresses(); }
   ButtonsWaiting WaitingButtons() override {
     if (!options_.has_mouse) return {};
-    return {latched_buttons_ != 0, mouse_.buttons != 0};
+    return mouse_.Waiting();
   }
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override { return quit_; }
@@ -100,8 +101,7 @@ class HeadlessPlatform : public Platform {
   double pending_wait_ = 0;
   std::deque<Event> script_;
   std::deque<std::string> keys_;
-  MouseSample mouse_;
-  int latched_buttons_ = 0;
+  SampledMouse mouse_;
   bool quit_ = false;
   bool quit_when_done_ = true;
   std::vector<Sound> sounds_;

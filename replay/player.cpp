@@ -31,15 +31,11 @@ std::string ReplayPlatform::TakeKeyText() {
 
 MouseSample ReplayPlatform::ReadMouse() {
   if (!replay_.header.has_mouse) return {};
-  MouseSample sample = mouse_;
-  sample.buttons |= latched_buttons_;
-  latched_buttons_ = 0;
-  return sample;
+  return mouse_.Read();
 }
 
 void ReplayPlatform::MoveMouse(int x, int y) {
-  mouse_.x = std::clamp(x, 0, kScreenWidth - 1);
-  mouse_.y = std::clamp(y, 0, kScreenHeight - 1);
+  mouse_.MoveTo(x, y);
 }
 
 void ReplayPlatform::Present(const Frame& frame) {
@@ -144,10 +140,7 @@ void ReplayPlatform::WaitForInput(double) {
   }
   clock_ms_ = due;
   for (const std::string& key : event.keys) keys_.push_back(key);
-  if (event.mouse) {
-    mouse_ = *event.mouse;
-    latched_buttons_ |= event.mouse->buttons;
-  }
+  if (event.mouse) mouse_.Sample(*event.mouse);
   ++next_;
   if (next_ == static_cast<size_t>(replay_.header.show_from)) {
     anchored_ = false;

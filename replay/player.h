@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
 
 namespace kobi {
@@ -45,8 +46,8 @@ class ReplayPlatform : public Platform {
   MouseSample ReadMouse() override;
   // As the real platforms do: a press already let go is forgotten, a button
   // still held keeps its press.
-  void ForgetButtonPresses() override { latched_buttons_ &= mouse_.buttons; }
-  ButtonsWaiting WaitingButtons() override { return {latched_buttons_ != 0, mouse_.buttons != 0}; }
+  void ForgetButtonPresses() override { mouse_.ForgetPresses(); }
+  ButtonsWaiting WaitingButtons() override { return mouse_.Waiting(); }
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override { return quit_; }
   void Present(const Frame& frame) override;
@@ -72,8 +73,7 @@ class ReplayPlatform : public Platform {
   size_t next_ = 0;
   int64_t clock_ms_;
   std::deque<std::string> keys_;
-  MouseSample mouse_;
-  int latched_buttons_ = 0;
+  SampledMouse mouse_;
   bool quit_ = false;
   bool stopped_ = false;
   bool paused_ = false;

@@ -91,15 +91,11 @@ std::string RecordingPlatform::TakeKeyText() {
 
 MouseSample RecordingPlatform::ReadMouse() {
   if (!has_mouse_) return {};
-  MouseSample sample = mouse_;
-  sample.buttons |= latched_buttons_;
-  latched_buttons_ = 0;
-  return sample;
+  return mouse_.Read();
 }
 
 void RecordingPlatform::MoveMouse(int x, int y) {
-  mouse_.x = std::clamp(x, 0, kScreenWidth - 1);
-  mouse_.y = std::clamp(y, 0, kScreenHeight - 1);
+  mouse_.MoveTo(x, y);
   real_.MoveMouse(x, y);
 }
 
@@ -117,10 +113,10 @@ void RecordingPlatform::WaitForInput(double deadline) {
   }
   if (has_mouse_) {
     const MouseSample sample = real_.ReadMouse();
-    if (sample.x != mouse_.x || sample.y != mouse_.y || sample.buttons != mouse_.buttons) {
+    const MouseSample& known = mouse_.now();
+    if (sample.x != known.x || sample.y != known.y || sample.buttons != known.buttons) {
       event.mouse = sample;
-      mouse_ = sample;
-      latched_buttons_ |= sample.buttons;
+      mouse_.Sample(sample);
     }
   }
   if (!quit_ && real_.QuitRequested()) quit_ = event.quit = true;

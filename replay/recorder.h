@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
 
 namespace kobi {
@@ -66,8 +67,8 @@ class RecordingPlatform : public Platform {
   MouseSample ReadMouse() override;
   // As the real platforms do: a press already let go is forgotten, a button
   // still held keeps its press.
-  void ForgetButtonPresses() override { latched_buttons_ &= mouse_.buttons; }
-  ButtonsWaiting WaitingButtons() override { return {latched_buttons_ != 0, mouse_.buttons != 0}; }
+  void ForgetButtonPresses() override { mouse_.ForgetPresses(); }
+  ButtonsWaiting WaitingButtons() override { return mouse_.Waiting(); }
   void MoveMouse(int x, int y) override;
   bool QuitRequested() override { return quit_; }
   void Present(const Frame& frame) override { real_.Present(frame); }
@@ -90,8 +91,7 @@ class RecordingPlatform : public Platform {
   int64_t clock_ms_;
   bool has_mouse_;
   std::deque<std::string> keys_;
-  MouseSample mouse_;
-  int latched_buttons_ = 0;
+  SampledMouse mouse_;
   bool quit_ = false;
   std::string line_;
 };
