@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
     call: null,        // call(name, args): a function of the game's, with the page's platform first
     press: null,       // press(key, code): a key as the keyboard gives it
     textTimer: 0,
-    textAfterMs: 1500, // the play loop looks at the mouse at least every second
+    textAfterMs: 0,    // the game tells when its name entry shows its prompt
     pads: {},          // index: the buttons and stick last seen
 
     setUp: function (call, press) {
@@ -51,7 +51,7 @@ mergeInto(LibraryManager.library, {
       Array.from(text).forEach(function (character) { KobiKeys.call('kobi_web_typed_text', [], character); });
     },
 
-    // The game looks at the keys alone (1) or at the mouse again (0).
+    // The game waits for a name (1), or no longer (0).
     textWanted: function (wanted) {
       var keys = KobiKeys;
       var field = document.getElementById('kobi-text');

@@ -126,10 +126,7 @@ class WebPage final : public WebPlatform {
   double Clock() override { return clock_at_start_ + (emscripten_get_now() - now_at_start_) / 1000.0; }
 
   std::string TakeKeyText() override {
-    if (keys_.empty()) {
-      NoteKeyWait();
-      return "";
-    }
+    if (keys_.empty()) return "";
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
@@ -137,7 +134,6 @@ class WebPage final : public WebPlatform {
 
   bool HasMouse() override { return true; }
   MouseSample ReadMouse() override {
-    WantText(false);
     return {buttons_.Take(), mouse_x_, mouse_y_};
   }
   void ForgetButtonPresses() override { buttons_.ForgetPresses(); }
@@ -155,8 +151,14 @@ class WebPage final : public WebPlatform {
   // Closing the page saves through OnPageHidden; the game never has to leave.
   bool QuitRequested() override { return false; }
 
+  void WatchForNameEntry(std::function<bool()> waiting_for_name) override {
+    waiting_for_name_ = std::move(waiting_for_name);
+  }
+
   void Present(const Frame& frame) override {
     if (frame.pixels == nullptr) return;
+    // The on-screen keyboard comes with the name entry's prompt and goes with it.
+    if (screen_ == Screen::Game) WantText(waiting_for_name_ && waiting_for_name_());
     presented_ = true;
     // The canvas takes whole rows: the band from the first changed row to
     // the last.
@@ -341,15 +343,6 @@ class WebPage final : public WebPlatform {
     return index >= 0 && index < static_cast<int>(std::size(kStandard)) ? kStandard[index] : PadButton::Other;
   }
 
-  // During a game only the name entry looks at the keys for long without
-  // looking at the mouse (the play loop looks at both at least every
-  // second): the page raises the on-screen keyboard when the keys alone
-  // have been looked at for a while (web_library.js), and lowers it at the
-  // next look at the mouse.
-  void NoteKeyWait() {
-    if (screen_ == Screen::Game) WantText(true);
-  }
-
   void WantText(bool wanted) {
     if (wanted == text_wanted_) return;
     text_wanted_ = wanted;
@@ -401,6 +394,7 @@ class WebPage final : public WebPlatform {
   int mouse_y_ = 0;
   std::function<void()> save_;
   Screen screen_ = Screen::Other;
+  std::function<bool()> waiting_for_name_;
   bool text_wanted_ = false;
   KeyRepeat repeat_;
   std::array<int, 2> stick_{};  // where the left stick points, across and down

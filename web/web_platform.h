@@ -26,6 +26,9 @@ class WebPlatform : public Platform {
   // screen driven by keys (the key strip), or another.
   enum class Screen { Other, Game, Keys };
   virtual void OnScreen(Screen screen) = 0;
+  // Tells, at each picture of a game, whether it waits for a name: the page
+  // then raises the on-screen keyboard. Nothing: never.
+  virtual void WatchForNameEntry(std::function<bool()> waiting_for_name) = 0;
 };
 
 // Takes over the page's canvas, keyboard, pointer and sound.
