@@ -13,6 +13,7 @@
 #include "files/regular_file.h"
 #include "replay/replay_file.h"
 #include "replay/safe_write.h"
+#include "tests/support/game_directory.h"
 #include "tests/support/replay_scenarios.h"
 
 namespace kobi {
@@ -25,12 +26,7 @@ using testing::ReplayText;
 
 const fs::path kGolden = fs::path(KOBI_SOURCE_DIR) / "tests" / "replays";
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::ReadBytes;
 
 // KOBI_WRITE_GOLDEN_REPLAYS=1 records the golden replays afresh (after a
 // deliberate change of what the player sees).

@@ -23,6 +23,7 @@
 #include "headless/headless_platform.h"
 #include "settings/settings_file.h"
 #include "program/program.h"
+#include "tests/support/game_directory.h"
 
 // Files in a directory whose name holds "fsync-fails" cannot be flushed to
 // disk, as on a failing disk or a lost network share; every flush is
@@ -49,12 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::ReadBytes;
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;

@@ -11,18 +11,14 @@
 #include "replay/session_replays.h"
 #include "sdl/sdl_platform.h"
 #include "tests/support/replay_log.h"
+#include "tests/support/file_bytes.h"
 
 namespace kobi {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::ReadBytes;
 
 TEST(SdlReplayTest, TheGoldenReplaysPlayAsOnTheHeadlessPlayer) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 namespace kobi::testing {
 
 class GameDirectory {
@@ -27,12 +29,7 @@ class GameDirectory {
   GameDirectory& operator=(const GameDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string Bytes(const char* name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Bytes(const char* name) const { return ReadBytes(path_ / name); }
   // The settings file's lines, each with its CR.
   std::vector<std::string> SettingsLines() const {
     std::ifstream in(path_ / "kobi4.dat", std::ios::binary);
