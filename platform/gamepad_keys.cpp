@@ -49,4 +49,26 @@ int StickDirection(int previous, int value) {
   return 0;
 }
 
+std::string GamepadKeys::Button(PadButton button, bool down, double now) {
+  GamepadKey key = GamepadButtonKey(button);
+  if (!down) {
+    repeat_.Release(key.key_text);
+    return "";
+  }
+  if (key.repeats) repeat_.Press(key.key_text, now);
+  return key.key_text;
+}
+
+std::string GamepadKeys::Stick(bool across, int value, double now) {
+  int& pointing = stick_[across ? 0 : 1];
+  const int now_pointing = StickDirection(pointing, value);
+  if (now_pointing == pointing) return "";
+  repeat_.Release(StickKey(across, pointing));
+  pointing = now_pointing;
+  if (pointing == 0) return "";
+  std::string key = StickKey(across, pointing);
+  repeat_.Press(key, now);
+  return key;
+}
+
 }  // namespace kobi

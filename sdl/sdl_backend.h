@@ -18,6 +18,7 @@
 
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
+#include "platform/gamepad_keys.h"
 #include "platform/key_repeat.h"
 #include "platform/scaler.h"
 #include "platform/tone_generator.h"
@@ -218,8 +219,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool window_closed_ = false;
 
   std::vector<SDL_GameController*> gamepads_;
-  std::array<int, 2> stick_{};  // where the left stick points, across and down
-  KeyRepeat repeat_;
+  GamepadKeys gamepad_keys_;
 
   ButtonLatch buttons_;
   int mouse_x_ = 0;

@@ -93,7 +93,7 @@ void SdlPlatform::WaitForInput(double deadline) {
 
 double SdlPlatform::NextDuty() const {
   double due = std::numeric_limits<double>::infinity();
-  for (double at : {size_check_at_, title_reset_at_, repeat_.next_at()}) {
+  for (double at : {size_check_at_, title_reset_at_, gamepad_keys_.next_repeat_at()}) {
     if (at >= 0) due = std::min(due, at);
   }
   if (redraw_needed_ && presented_) due = std::min(due, redraw_held_until_);
@@ -248,7 +248,7 @@ bool SdlPlatform::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           buttons_.ReleaseAll();  // their release may go to another window
-          repeat_.ReleaseAll();
+          gamepad_keys_.ReleaseHeld();
           break;
         default:
           break;
@@ -310,37 +310,23 @@ void SdlPlatform::CloseGamepad(SDL_JoystickID instance) {
   if (gamepad == nullptr || kept == gamepads_.end()) return;
   SDL_GameControllerClose(gamepad);
   gamepads_.erase(kept);
-  repeat_.ReleaseAll();
-  stick_ = {};
+  gamepad_keys_.Reset();
 }
 
 void SdlPlatform::GamepadButton(uint8_t button, bool down) {
-  GamepadKey key = GamepadButtonKey(button);
-  if (!down) {
-    repeat_.Release(key.key_text);
-    return;
-  }
-  if (key.repeats) repeat_.Press(key.key_text, Clock());
-  PushKey(std::move(key.key_text));
+  std::string key = gamepad_keys_.Button(PadButtonOf(button), down, Clock());
+  if (!key.empty()) PushKey(std::move(key));
 }
 
 void SdlPlatform::GamepadStick(uint8_t axis, int16_t value) {
   if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
-  const bool across = axis == SDL_CONTROLLER_AXIS_LEFTX;
-  int& pointing = stick_[across ? 0 : 1];
-  const int now_pointing = StickDirection(pointing, value);
-  if (now_pointing == pointing) return;
-  repeat_.Release(StickKey(across, pointing));
-  pointing = now_pointing;
-  if (pointing == 0) return;
-  std::string key = StickKey(across, pointing);
-  repeat_.Press(key, Clock());
-  PushKey(std::move(key));
+  std::string key = gamepad_keys_.Stick(axis == SDL_CONTROLLER_AXIS_LEFTX, value, Clock());
+  if (!key.empty()) PushKey(std::move(key));
 }
 
 bool SdlPlatform::RepeatHeldDirection() {
-  const int due = repeat_.Due(Clock());
-  for (int i = 0; i < due; ++i) PushKey(repeat_.held());
+  const int due = gamepad_keys_.RepeatsDue(Clock());
+  for (int i = 0; i < due; ++i) PushKey(gamepad_keys_.held());
   return due > 0;
 }
 

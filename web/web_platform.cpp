@@ -209,8 +209,7 @@ class WebPage final : public WebPlatform {
   void StartAgain() override {
     keys_.clear();
     buttons_.ReleaseAll();
-    repeat_.ReleaseAll();
-    stick_ = {};
+    gamepad_keys_.Reset();
   }
 
   void OnScreen(Screen screen) override {
@@ -279,41 +278,27 @@ class WebPage final : public WebPlatform {
   // --- The Gamepad API's standard gamepad, looked at on every animation frame ---
 
   void OnGamepadButton(int index, bool down) {
-    GamepadKey key = GamepadButtonKey(PadButtonAt(index));
-    if (!down) {
-      repeat_.Release(key.key_text);
-      return;
-    }
-    if (key.repeats) repeat_.Press(key.key_text, Clock());
-    PushKey(std::move(key.key_text));
+    std::string key = gamepad_keys_.Button(PadButtonAt(index), down, Clock());
+    if (key.empty()) return;
+    PushKey(std::move(key));
     Wake();
   }
 
   void OnGamepadStick(int axis, int value) {
     if (axis != 0 && axis != 1) return;
-    const bool across = axis == 0;
-    int& pointing = stick_[across ? 0 : 1];
-    const int now_pointing = StickDirection(pointing, value);
-    if (now_pointing == pointing) return;
-    repeat_.Release(StickKey(across, pointing));
-    pointing = now_pointing;
-    if (pointing == 0) return;
-    std::string key = StickKey(across, pointing);
-    repeat_.Press(key, Clock());
+    std::string key = gamepad_keys_.Stick(axis == 0, value, Clock());
+    if (key.empty()) return;
     PushKey(std::move(key));
     Wake();
   }
 
   void RepeatHeldDirection() {
-    const int due = repeat_.Due(Clock());
-    for (int i = 0; i < due; ++i) PushKey(repeat_.held());
+    const int due = gamepad_keys_.RepeatsDue(Clock());
+    for (int i = 0; i < due; ++i) PushKey(gamepad_keys_.held());
     if (due > 0) Wake();
   }
 
-  void GamepadsGone() {
-    repeat_.ReleaseAll();
-    stick_ = {};
-  }
+  void GamepadsGone() { gamepad_keys_.Reset(); }
 
   void Resize(int width, int height) {
     width_ = std::max(width, 1);
@@ -396,8 +381,7 @@ class WebPage final : public WebPlatform {
   Screen screen_ = Screen::Other;
   std::function<bool()> waiting_for_name_;
   bool text_wanted_ = false;
-  KeyRepeat repeat_;
-  std::array<int, 2> stick_{};  // where the left stick points, across and down
+  GamepadKeys gamepad_keys_;
 
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
   std::vector<ScreenRegion> changed_;
