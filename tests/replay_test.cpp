@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "files/regular_file.h"
+#include "headless/headless_platform.h"
+#include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/safe_write.h"
 #include "tests/support/game_directory.h"
@@ -166,6 +168,24 @@ TEST(ReplayTest, TheClockIsToldInWholeMillisecondsNeverEarly) {
   EXPECT_EQ(ClockToMilliseconds(1.0 / 60), 17);
   EXPECT_EQ(ClockToMilliseconds(36000.0001), 36000001);
   EXPECT_EQ(ClockToMilliseconds(0), 0);
+}
+
+// The recording tells the game of a press it has not read and of a button
+// held, as the real platform does, and a discard point forgets only a press
+// already let go: so the waits that end at once for them replay the same.
+TEST(ReplayTest, TheRecordingTellsOfWaitingButtonsAsThePlatformDoes) {
+  HeadlessPlatform player;
+  player.Press(1).Wait(0.2).Release();
+  RecordingPlatform recording(player, "test", std::nullopt);
+  recording.WaitForInput(player.Clock() + 0.1);
+  EXPECT_TRUE(recording.WaitingButtons().pressed);
+  EXPECT_TRUE(recording.WaitingButtons().held);
+  recording.ForgetButtonPresses();
+  EXPECT_TRUE(recording.WaitingButtons().pressed) << "a held button keeps its press";
+  EXPECT_EQ(recording.ReadMouse().buttons, 1);
+  EXPECT_FALSE(recording.WaitingButtons().pressed) << "read once";
+  recording.WaitForInput(player.Clock() + 0.5);
+  EXPECT_FALSE(recording.WaitingButtons().held);
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
