@@ -32,7 +32,21 @@ async function fetchChecked(name) {
   throw new Error('KOBI: ' + name + ' is not the one of build ' + BUILD);
 }
 
+// A pattern that matches exactly this address: URLPattern's own
+// characters in it stand for themselves.
+const exactly = (url) => url.replace(/[\\:*?+(){}]/g, '\\$&');
+
 self.addEventListener('install', (event) => {
+  // Where the browser can, it serves this build's files from its cache
+  // itself, without starting this worker: a visit after a while away shows
+  // the title sooner. The routes are this worker's, so they name its cache.
+  if (typeof event.addRoutes === 'function') {
+    const rules = Object.keys(FILES).map((name) => ({
+      condition: { urlPattern: exactly(new URL(name, self.location).href), requestMethod: 'GET' },
+      source: { cacheName: CACHE },
+    }));
+    event.waitUntil(event.addRoutes(rules).catch((error) => console.error('KOBI: no routes past the worker: ' + error)));
+  }
   event.waitUntil((async () => {
     const responses = await Promise.all(Object.keys(FILES).map(fetchChecked));
     const cache = await caches.open(CACHE);

@@ -364,6 +364,7 @@ mergeInto(LibraryManager.library, {
   // storage across the reload that starts it), as a file in `directory`;
   // gives its speed (1, 2, 4, 8, or 0 for as fast as it goes), or -1 when
   // none was chosen.
+  kobi_web_take_chosen_replay__deps: ['$KobiStorage'],
   kobi_web_take_chosen_replay: function (directory) {
     var bytes = null, name = 'replay.kobirec', speed = '1';
     try {
@@ -373,6 +374,7 @@ mergeInto(LibraryManager.library, {
       ['kobi-replay', 'kobi-replay-name', 'kobi-replay-speed'].forEach(function (key) { sessionStorage.removeItem(key); });
     } catch (error) {}
     if (bytes === null) return -1;
+    KobiStorage.forgetFirstLock();
     var dir = UTF8ToString(directory);
     try { FS.mkdir(dir); } catch (error) {}
     var contents = new Uint8Array(bytes.length);

@@ -208,24 +208,75 @@ mergeInto(LibraryManager.library, {
       line.hidden = false;
     },
 
-    // Holds the lock until release(); `granted` runs once it is held.
-    hold: function (options, granted, missed) {
+    // What lets go of the held lock.
+    keep: function (letGo) {
+      KobiStorage.release = function () {
+        KobiStorage.holding = false;
+        KobiStorage.release = null;
+        letGo();
+      };
+    },
+
+    // Asks for the lock: `answered(true)` once it is held, until release(),
+    // or `answered(false)` when it was asked for only if free and is not. A
+    // browser that refuses to lock lets this tab play, as one without locks.
+    request: function (options, answered) {
       var storage = KobiStorage;
+      var once = false;
+      var answer = function (held) {
+        if (once) return;
+        once = true;
+        answered(held);
+      };
       navigator.locks.request(storage.lockName, options, function (lock) {
         if (!lock) {
-          missed();
+          answer(false);
           return undefined;
         }
+        return new Promise(function (letGo) {
+          storage.keep(letGo);
+          answer(true);
+        });
+      }).catch(function (error) {
+        console.error('KOBI: the lock on the tab: ' + error);
+        answer(true);
+      });
+    },
+
+    // A tab that only watches a replay does not play: the page's first
+    // request is let go of once answered.
+    forgetFirstLock: function () {
+      var first = window.kobiFirstLock;
+      window.kobiFirstLock = null;
+      if (!first) return;
+      var letGo = function () { if (first.release) first.release(); };
+      if (first.held === undefined) first.then = letGo;
+      else letGo();
+    },
+
+    // Holds the lock until release(); `granted` runs once it is held, or
+    // `missed` when it was asked for only if free and is not.
+    hold: function (options, granted, missed) {
+      var storage = KobiStorage;
+      var answered = function (held) {
+        if (!held) return missed();
         storage.holding = true;
         granted();
-        return new Promise(function (resolve) {
-          storage.release = function () {
-            storage.holding = false;
-            storage.release = null;
-            resolve();
-          };
-        });
-      }).catch(function (error) { console.error('KOBI: the lock on the tab: ' + error); });
+      };
+      // The page asks once before it loads this script (web_page.html), so
+      // that the answer is in when the game asks, before its title.
+      var first = window.kobiFirstLock;
+      window.kobiFirstLock = null;
+      if (first && options.ifAvailable) {
+        var take = function () {
+          if (first.held && first.release) storage.keep(first.release);
+          answered(first.held);
+        };
+        if (first.held === undefined) first.then = take;
+        else take();
+        return;
+      }
+      storage.request(options, answered);
     },
 
     // Shows the offer to play here instead of in the other tab.

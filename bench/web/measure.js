@@ -111,6 +111,15 @@ async function main() {
     await again.goto(url);
     await again.waitForFunction(() => window.kobiFirstFrameAt !== undefined, null, { timeout: 10000 });
     secondFrames.push(await again.evaluate(() => window.kobiFirstFrameAt));
+    // How the browser found the page, its script and its module: 'cache' is
+    // from the build's cache by the worker's routes, without the worker.
+    if (run === 0) {
+      result.secondSources = await again.evaluate(() => [
+        ...performance.getEntriesByType('navigation').map((entry) => ['/', entry.workerMatchedSourceType]),
+        ...performance.getEntriesByType('resource').filter((entry) => /kobi\.(js|wasm)$/.test(entry.name))
+          .map((entry) => [new URL(entry.name).pathname, entry.workerMatchedSourceType])]
+        .map(([name, source]) => `${name} ${source || 'through the worker'}`).join(', '));
+    }
     if (!(await again.evaluate(() => navigator.serviceWorker.controller !== null))) {
       throw new Error('the second visit was not served by the service worker');
     }
@@ -209,7 +218,7 @@ function markdown(r) {
     '|---|---|---|---|',
     `| Everything a first visit transfers, the service worker's copy of the build included, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
     `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < 300 ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < 300)} |`,
-    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < 150 ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)} | ${met(r.secondFrameMs.median < 150)} |`,
+    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < 150 ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; served: ${r.secondSources} | ${met(r.secondFrameMs.median < 150)} |`,
     `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < 1 % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < 1)} |`,
     `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
     '',

@@ -47,8 +47,8 @@ PHONE = (844, 390)      # a phone held across, in CSS pixels
 class Site:
     """The built site on a local HTTP server of its own."""
 
-    def __init__(self, directory):
-        handler = functools.partial(QuietHandler, directory=str(directory))
+    def __init__(self, directory, handler_class=None):
+        handler = functools.partial(handler_class or QuietHandler, directory=str(directory))
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -386,11 +386,17 @@ class TouchGame(WebGame):
         return focused
 
 
+class UnknowingHandler(QuietHandler):
+    """A server that does not know what a .wasm file is."""
+    extensions_map = dict(QuietHandler.extensions_map, **{".wasm": "application/octet-stream"})
+
+
 class WebSuite:
     """The desktop suite's Suite, with the page in place of the binary."""
 
     def __init__(self, site, keep):
         self.shots = Path(tempfile.mkdtemp(prefix="kobi-web-"))
+        self.site_directory = site
         self.site = Site(site)
         self.bridge = Bridge(self.shots)
         self.keep = keep
@@ -853,7 +859,8 @@ def scenario_touch(suite):
         click_menu_item(game, 1)
         shot = game.shot_until("an easy board", is_board_shown)
     marks = 3 if check_marks(shot, kit, 3) else 0
-    cell = next(c for c in [(5, 5), (6, 6), (7, 7), (8, 8)] if covered(board, kit, c)(shot))
+    # (4, 4) may have opened much of the board: any cell still covered will do.
+    cell = next(c for c in [(5, 5), (6, 6), (7, 7), (8, 8)] + board.cells() if covered(board, kit, c)(shot))
     game.tap_at(*board.centre(*cell), hold=TouchGame.SHORT)
     shot = game.shot_until("%s uncovered by a press just short of a long one" % (cell,),
                            lambda s: run_e2e.has_end_message(s, kit) or not covered(board, kit, cell)(s))
@@ -1020,6 +1027,23 @@ def scenario_gamepad(suite):
     note("gamepad: X marks, Back leaves the game as Esc with status 0")
 
 
+def scenario_plain_server(suite):
+    """A server that calls the module application/octet-stream: the browser
+    will not compile it as it arrives, and the page loads it whole instead."""
+    site = Site(suite.site_directory, UnknowingHandler)
+    try:
+        game = WebGame(suite.bridge, site, suite.shots, "plain-server")
+        suite.games.append(game)
+        game.shot_until("the title's picture", lambda s: len(set(s.pixels)) >= 4, canvas=False)
+        to_menu(game)
+        if game.message_text():
+            fail("the page should load the module without a message, not %r" % game.message_text())
+        note("plain server: the module served as application/octet-stream still plays: the title, then the menu")
+        game.remove()
+    finally:
+        site.close()
+
+
 SCENARIOS = {
     "title": scenario_title,
     "menu": run_e2e.scenario_menu,
@@ -1035,6 +1059,7 @@ SCENARIOS = {
     "touch": scenario_touch,
     "touch-name": scenario_touch_name,
     "gamepad": scenario_gamepad,
+    "plain-server": scenario_plain_server,
 }
 
 
