@@ -264,13 +264,15 @@ mergeInto(LibraryManager.library, {
         granted();
       };
       // The page asks once before it loads this script (web_page.html), so
-      // that the answer is in when the game asks, before its title.
+      // that the answer is in when the game asks, before its title. A "no"
+      // is asked again now: the page this one reloaded may have held it still.
       var first = window.kobiFirstLock;
       window.kobiFirstLock = null;
       if (first && options.ifAvailable) {
         var take = function () {
-          if (first.held && first.release) storage.keep(first.release);
-          answered(first.held);
+          if (first.held === false) return storage.request(options, answered);
+          if (first.release) storage.keep(first.release);
+          answered(true);
         };
         if (first.held === undefined) first.then = take;
         else take();
