@@ -55,6 +55,32 @@ TEST(MachineTest, PresentsOnlyChangesAndAtMostOnceAFrame) {
   EXPECT_EQ(platform.last_frame().pixels[0], 3);
 }
 
+// A window that takes a quarter of a frame to show each picture still shows
+// sixty a second of a pointer that keeps moving: the frames are counted from
+// the start of each present, not from its end.
+TEST(MachineTest, FramesKeepTheirPaceWhenShowingOneTakesTime) {
+  HeadlessPlatform::Options slow;
+  slow.step = 0.005;
+  slow.present_seconds = 0.004;
+  HeadlessPlatform platform(slow);
+  Display display;
+  Machine machine(platform, display);
+  DetectMouse(machine);
+  MouseSetShape(machine, PointerShape());
+  MouseShow(machine);
+  for (int i = 0; i < 400; ++i) platform.MoveTo(100 + i % 300, 100);  // two seconds of moving
+  machine.Idle();
+  const double start = platform.Clock();
+  const int before = platform.presents();
+  while (!platform.ScriptDone()) {
+    MouseRead(machine);
+    machine.Idle();
+  }
+  const double seconds = platform.Clock() - start;
+  ASSERT_GT(seconds, 1.5);
+  EXPECT_NEAR((platform.presents() - before) / seconds, 60, 2);
+}
+
 TEST(MachineTest, ThePointerPresentedFollowsTheShowCountThePageAndTheShape) {
   HeadlessPlatform platform;
   Display display;
