@@ -308,9 +308,15 @@ TEST_F(WindowFileTest, APlantedLinkRedirectsNothing) {
   {
     std::ofstream(victim) << "the player's own";
   }
-  const fs::path planted =
-      file_.parent_path() / ("." + file_.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-  fs::create_symlink(victim, planted);
+  // Links at every name a writer of temporaries might guess: the player's
+  // pid, the usual endings, the template of a temporary name itself.
+  const std::string name = file_.filename().string();
+  std::set<std::string> planted;
+  for (const std::string& guess : {"." + name + "." + std::to_string(::getpid()) + ".tmp", "." + name + ".tmp",
+                                   "." + name + ".XXXXXX", name + ".tmp", name + ".new", name + "~"}) {
+    fs::create_symlink(victim, file_.parent_path() / guess);
+    planted.insert(guess);
+  }
   ASSERT_EQ(WriteWindowFile(file_, With(1000, 700, false)), std::nullopt);
   std::ifstream in(victim);
   std::stringstream text;
@@ -322,7 +328,8 @@ TEST_F(WindowFileTest, APlantedLinkRedirectsNothing) {
   // Nothing of the write is left beside it.
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(file_.parent_path())) names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"precious.txt", planted.filename(), kWindowFileName}));
+  planted.insert({"precious.txt", kWindowFileName});
+  EXPECT_EQ(names, planted);
 }
 
 TEST(WindowFilePathTest, FollowsTheXdgRules) {
