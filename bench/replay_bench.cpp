@@ -26,23 +26,7 @@ void PlayAnHour(HeadlessPlatform& player, Session*& session) {
   auto one_game = std::make_shared<std::function<void()>>();
   *one_game = [&player, &session, end, one_game] {
     player.Key('g').Wait(1.0);
-    struct Clicks {
-      static void Next(HeadlessPlatform& player, Session*& session, std::function<void()> after) {
-        player.Then([&player, &session, after] {
-          const Board& b = session->board;
-          for (int y = 1; y <= b.BoardHeight; ++y)
-            for (int x = 1; x <= b.BoardWidth; ++x) {
-              if (b.CellState[x][y] != Covered || b.CellContent[x][y] == CatCode) continue;
-              const PixelPoint at = b.CellToPixel(x, y);
-              for (int step = 4; step >= 1; --step) player.MoveTo(at.x + 7 + 6 * step, at.y + 7 + 3 * step);
-              player.Click(at.x + 7, at.y + 7);
-              return Next(player, session, after);
-            }
-          after();
-        });
-      }
-    };
-    Clicks::Next(player, session, [&player, end, one_game] {
+    testing::ClickEveryCellWithoutACat(player, session, [&player, end, one_game] {
       player.Wait(12.0).Key('x').Wait(1.0).Enter().Wait(1.0);
       if (player.Clock() < end) {
         (*one_game)();
@@ -50,7 +34,7 @@ void PlayAnHour(HeadlessPlatform& player, Session*& session) {
         player.Esc();
         *one_game = nullptr;  // the loop of references ends here
       }
-    });
+    }, /*approach_steps=*/4);
   };
   (*one_game)();
 }

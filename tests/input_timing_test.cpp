@@ -29,6 +29,25 @@ class InputTimingTest : public GameTest {
     script_at = at;
   }
 
+  // With sound on, Space uncovers (1, 1), which plays the click; the button
+  // goes down on (3, 2) while it sounds. Gives when Space was typed; `at`
+  // is where the script then stands.
+  double PressOnACellDuringTheClick(double& at) {
+    session.settings.SoundOn = 1;
+    StartWith(4, {".*...", ".....", "....."});
+    const PixelPoint target = CellCentre(3, 2);
+    player.SetClock(player.Clock());  // the script counts from here
+    at = player.Clock();
+    const double space_at = at + 0.1;
+    WaitUntilClock(at, space_at);
+    player.Space();
+    WaitUntilClock(at, space_at + 0.02);
+    player.MoveTo(target.x, target.y);
+    WaitUntilClock(at, space_at + 0.04);
+    player.Press(1);
+    return space_at;
+  }
+
   // The click sound of uncovering keeps the game busy for two of its three
   // tones; the third sounds while the game waits again.
   static constexpr double kClickBusy = 2 / 18.2;
@@ -39,18 +58,8 @@ class InputTimingTest : public GameTest {
 // free again, not when the clock's next second or the release wakes it;
 // the release uncovers the cell.
 TEST_F(InputTimingTest, APressMadeDuringTheClickSoundIsActedOnAtOnce) {
-  session.settings.SoundOn = 1;
-  StartWith(4, {".*...", ".....", "....."});
-  const PixelPoint target = CellCentre(3, 2);
-  player.SetClock(player.Clock());  // the script counts from here
-  double at = player.Clock();
-  const double space_at = at + 0.1;
-  WaitUntilClock(at, space_at);
-  player.Space();
-  WaitUntilClock(at, space_at + 0.02);
-  player.MoveTo(target.x, target.y);
-  WaitUntilClock(at, space_at + 0.04);
-  player.Press(1);
+  double at = 0;
+  const double space_at = PressOnACellDuringTheClick(at);
   // Less than a display frame after the game is free again.
   WaitUntilClock(at, space_at + kClickBusy + 0.005);
   player.Then([&] {
@@ -64,18 +73,8 @@ TEST_F(InputTimingTest, APressMadeDuringTheClickSoundIsActedOnAtOnce) {
 // The same press let go a moment after the game threw away what was typed
 // while it was busy: the button was still down then, so its press is kept.
 TEST_F(InputTimingTest, APressHeldAcrossADiscardPointIsKeptWhenLetGoSoonAfter) {
-  session.settings.SoundOn = 1;
-  StartWith(4, {".*...", ".....", "....."});
-  const PixelPoint target = CellCentre(3, 2);
-  player.SetClock(player.Clock());  // the script counts from here
-  double at = player.Clock();
-  const double space_at = at + 0.1;
-  WaitUntilClock(at, space_at);
-  player.Space();
-  WaitUntilClock(at, space_at + 0.02);
-  player.MoveTo(target.x, target.y);
-  WaitUntilClock(at, space_at + 0.04);
-  player.Press(1);
+  double at = 0;
+  const double space_at = PressOnACellDuringTheClick(at);
   WaitUntilClock(at, space_at + kClickBusy + 0.004);
   player.Release();
   player.Wait(0.5).Esc();

@@ -4,6 +4,7 @@
 directory, driven with xdotool and watched through its Print Screen shots.
 """
 
+import argparse
 import ctypes
 import os
 import resource
@@ -202,6 +203,28 @@ def run_scenarios(suite, scenarios, names, visits):
           % ("FAILED" if failed else "passed", len(names), len(suite.games), visits, shots,
              time.monotonic() - began))
     return 1 if failed else 0
+
+
+def add_game_options(parser):
+    """The options of a runner that plays the desktop game."""
+    parser.add_argument("--kobi", required=True, help="the kobi binary")
+    parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")
+
+
+def run_from_command_line(description, scenarios, add_options, make_suite, visits):
+    """A runner's command line: its own options (`add_options(parser)`),
+    --keep and the names of the scenarios to run, all when none is named;
+    runs them on make_suite(args) and gives the exit status."""
+    parser = argparse.ArgumentParser(description=description)
+    add_options(parser)
+    parser.add_argument("--keep", action="store_true", help="keep the screenshots and scratch directories")
+    parser.add_argument("scenarios", nargs="*", metavar="scenario",
+                        help="any of %s (all when none is named)" % ", ".join(scenarios))
+    args = parser.parse_args()
+    unknown = [name for name in args.scenarios if name not in scenarios]
+    if unknown:
+        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
+    return run_scenarios(make_suite(args), scenarios, args.scenarios or list(scenarios), visits)
 
 
 def _die_with_suite():

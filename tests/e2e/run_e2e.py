@@ -9,7 +9,6 @@ colour attribute) and checks what it writes to kobi4.dat and how it ends.
     run_e2e.py --kobi build/kobi --data data/kobi4.dat build/data/*.kbi [scenario ...]
 """
 
-import argparse
 import os
 import random
 import re
@@ -26,7 +25,8 @@ from kobi_checks import (CONGRATULATIONS, LOSER_MESSAGES, NAME_PROMPT, PRESS_ANY
                          colour_cursor_at, end_message, fail, has_end_message, is_colour_screen, is_menu,
                          menu_cursor_at, menu_layout, number_text, outline, row_text)
 from kobi_screen import CURSOR, SPRITE, UNKNOWN, colour_rgb, xor
-from kobi_session import E2EError, Game, XServer, run_scenarios, settings_lines, wait_for
+from kobi_session import (E2EError, Game, XServer, add_game_options, run_from_command_line, settings_lines,
+                          wait_for)
 
 SOUND_LINE = 25          # index of the sound switch among the file's 26 lines
 PALETTE_LINE = 6         # index of palette entry 0
@@ -778,18 +778,8 @@ def main():
     SCENARIOS.update(HOST_SCENARIOS)
     from replay_scenarios import REPLAY_SCENARIOS
     SCENARIOS.update(REPLAY_SCENARIOS)
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--kobi", required=True, help="the kobi binary")
-    parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")
-    parser.add_argument("--keep", action="store_true", help="keep the scratch directories")
-    parser.add_argument("scenarios", nargs="*", metavar="scenario",
-                        help="any of %s (all when none is named)" % ", ".join(SCENARIOS))
-    args = parser.parse_args()
-    unknown = [name for name in args.scenarios if name not in SCENARIOS]
-    if unknown:
-        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
-    names = args.scenarios or list(SCENARIOS)
-    return run_scenarios(Suite(args.kobi, args.data, args.keep), SCENARIOS, names, "run(s) of the game")
+    return run_from_command_line(__doc__.split("\n")[0], SCENARIOS, add_game_options,
+                                 lambda args: Suite(args.kobi, args.data, args.keep), "run(s) of the game")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ fallback    --speak with no speech-dispatcher to reach: one line says so and
             the announcements come as text.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -27,7 +26,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from kobi_session import E2EError, Game, XServer, run_scenarios, wait_for  # noqa: E402
+from kobi_session import E2EError, Game, XServer, add_game_options, run_from_command_line, wait_for  # noqa: E402
 
 TITLE = "KOBI. MOUSE is READY TO USE. Hit any key to continue."
 MENU_SELECTED = "Selected: Easy Game ( 8 x 8 )."
@@ -393,17 +392,8 @@ SCENARIOS = {"text": scenario_text, "by-ear": scenario_by_ear, "dispatcher": sce
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--kobi", required=True)
-    parser.add_argument("--data", nargs=4, required=True, help="kobi4.dat, cat7.kbi, tail11.kbi, tail22.kbi")
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("scenarios", nargs="*")
-    args = parser.parse_args()
-    unknown = [name for name in args.scenarios if name not in SCENARIOS]
-    if unknown:
-        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
-    names = args.scenarios or list(SCENARIOS)
-    return run_scenarios(Suite(args.kobi, args.data, args.keep), SCENARIOS, names, "run(s) of the game")
+    return run_from_command_line(__doc__.split("\n")[0], SCENARIOS, add_game_options,
+                                 lambda args: Suite(args.kobi, args.data, args.keep), "run(s) of the game")
 
 
 if __name__ == "__main__":

@@ -26,17 +26,19 @@ struct Scenario {
 };
 
 // Clicks the first covered cell without a cat, and so on until none is left;
-// then `after`.
-inline void ClickEveryCellWithoutACat(HeadlessPlatform& player, Session*& session,
-                                      std::function<void()> after) {
-  player.Then([&player, &session, after] {
+// then `after`. With `approach_steps`, the pointer comes to each cell in that
+// many moves from below and to the right, as a hand brings it there.
+inline void ClickEveryCellWithoutACat(HeadlessPlatform& player, Session*& session, std::function<void()> after,
+                                      int approach_steps = 0) {
+  player.Then([&player, &session, after, approach_steps] {
     const Board& b = session->board;
     for (int y = 1; y <= b.BoardHeight; ++y)
       for (int x = 1; x <= b.BoardWidth; ++x) {
         if (b.CellState[x][y] != Covered || b.CellContent[x][y] == CatCode) continue;
         const PixelPoint at = b.CellToPixel(x, y);
+        for (int step = approach_steps; step >= 1; --step) player.MoveTo(at.x + 7 + 6 * step, at.y + 7 + 3 * step);
         player.Click(at.x + 7, at.y + 7);
-        ClickEveryCellWithoutACat(player, session, after);
+        ClickEveryCellWithoutACat(player, session, after, approach_steps);
         return;
       }
     after();

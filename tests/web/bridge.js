@@ -54,6 +54,17 @@ async function main() {
   const games = new Map();
   let shotNumber = 0;
 
+  // A tab of `context` (`page`, or a new one) at `url`, known as `id`, its console kept.
+  const openTab = async (id, context, url, page) => {
+    page = page || await context.newPage();
+    const game = { context, page, console: [] };
+    page.on('console', (message) => game.console.push(message.text()));
+    page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
+    games.set(id, game);
+    await page.addInitScript(OFFER_RECORDER);
+    await page.goto(url);
+  };
+
   const ops = {
     // A fresh context (its own storage), or another tab of game `tabOf`'s.
     // A phone (`mobile`): touch events, hasTouch and a phone's viewport and pixels.
@@ -61,13 +72,7 @@ async function main() {
       const context = tabOf ? games.get(tabOf).context
         : await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale || 1, acceptDownloads: true,
                                      isMobile: Boolean(mobile), hasTouch: Boolean(mobile) });
-      const page = await context.newPage();
-      const game = { context, page, console: [] };
-      page.on('console', (message) => game.console.push(message.text()));
-      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
-      games.set(id, game);
-      await page.addInitScript(OFFER_RECORDER);
-      await page.goto(url);
+      await openTab(id, context, url);
       return {};
     },
     async viewport({ id, width, height }) { await games.get(id).page.setViewportSize({ width, height }); return {}; },
@@ -82,13 +87,7 @@ async function main() {
     // worker), in a tab of its own beside the visit `beside`.
     async visitBeside({ id, beside, url }) {
       const context = games.get(beside).context;
-      const page = await context.newPage();
-      const game = { context, page, console: [] };
-      page.on('console', (message) => game.console.push(message.text()));
-      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
-      games.set(id, game);
-      await page.addInitScript(OFFER_RECORDER);
-      await page.goto(url);
+      await openTab(id, context, url);
       return {};
     },
     // Brings a visit's tab back to the front, as a player going back to it.
@@ -103,13 +102,7 @@ async function main() {
     async openProfile({ id, url, width, height, profile }) {
       const context = await chromium.launchPersistentContext(profile, { executablePath, headless: true,
                                                                         args: chromiumFlags(), viewport: { width, height } });
-      const page = context.pages()[0] || await context.newPage();
-      const game = { context, page, console: [] };
-      page.on('console', (message) => game.console.push(message.text()));
-      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
-      games.set(id, game);
-      await page.addInitScript(OFFER_RECORDER);
-      await page.goto(url);
+      await openTab(id, context, url, context.pages()[0]);
       return {};
     },
     // A phone: a visit in a context of its own with a touch screen and a
@@ -117,13 +110,7 @@ async function main() {
     async openPhone({ id, url, width, height }) {
       const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
                                                  hasTouch: true, acceptDownloads: true });
-      const page = await context.newPage();
-      const game = { context, page, console: [] };
-      page.on('console', (message) => game.console.push(message.text()));
-      page.on('pageerror', (error) => game.console.push('page error: ' + error.message + ' ' + error.stack));
-      games.set(id, game);
-      await page.addInitScript(OFFER_RECORDER);
-      await page.goto(url);
+      await openTab(id, context, url);
       return {};
     },
     // From the next load on, the browser's storage answers its first opening

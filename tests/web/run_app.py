@@ -9,7 +9,6 @@ switch to another build. Every screen is checked on the canvas's pixels.
     run_app.py --site build/web/site [scenario ...]
 """
 
-import argparse
 import base64
 import http.server
 import os
@@ -30,7 +29,7 @@ sys.path.insert(0, str(HERE))
 import run_e2e  # noqa: E402
 import run_web  # noqa: E402  the bridge and the page driver
 from kobi_checks import Kit, fail  # noqa: E402
-from kobi_session import E2EError, run_scenarios, settings_lines, wait_for  # noqa: E402
+from kobi_session import E2EError, run_from_command_line, settings_lines, wait_for  # noqa: E402
 from run_e2e import (Board, check_low_scores, check_status_line, click_menu_item, is_board, is_low_scores,  # noqa: E402
                      is_menu, learn_menu_and_colours, note, play_to_end, quiet_settings, to_menu)
 from run_web import SETTINGS_PATH, SHIPPED_SETTINGS_PATH, WebGame  # noqa: E402
@@ -405,17 +404,10 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--site", required=True, help="the built site (build/web/site)")
-    parser.add_argument("--keep", action="store_true", help="keep the screenshots")
-    parser.add_argument("scenarios", nargs="*", metavar="scenario",
-                        help="any of %s (all when none is named)" % ", ".join(SCENARIOS))
-    args = parser.parse_args()
-    unknown = [name for name in args.scenarios if name not in SCENARIOS]
-    if unknown:
-        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
-    names = args.scenarios or list(SCENARIOS)
-    return run_scenarios(AppSuite(args.site, args.keep), SCENARIOS, names, "visit(s) of the page")
+    return run_from_command_line(
+        __doc__.split("\n")[0], SCENARIOS,
+        lambda parser: parser.add_argument("--site", required=True, help="the built site (build/web/site)"),
+        lambda args: AppSuite(args.site, args.keep), "visit(s) of the page")
 
 
 if __name__ == "__main__":

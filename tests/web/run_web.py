@@ -12,7 +12,6 @@ written in the browser's storage.
     run_web.py --site build/web/site [scenario ...]
 """
 
-import argparse
 import base64
 import functools
 import http.server
@@ -33,7 +32,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 import run_e2e  # noqa: E402  the desktop suite's scenarios, run here on the page
 from kobi_checks import Kit, fail, number_text  # noqa: E402
 from kobi_screen import HEIGHT, WIDTH, Shot  # noqa: E402
-from kobi_session import E2EError, run_scenarios, settings_lines, wait_for, write_settings  # noqa: E402
+from kobi_session import E2EError, run_from_command_line, settings_lines, wait_for, write_settings  # noqa: E402
 from kobi_checks import menu_cursor_at  # noqa: E402
 from run_e2e import (SOUND_LINE, check_marks, click_menu_item, framed_at, read_game, is_menu, custom_layout, expect_exit, expect_settings,  # noqa: E402
                      is_low_scores, learn_menu_and_colours, note, quiet_saved, quiet_settings, to_menu)
@@ -1066,17 +1065,10 @@ SCENARIOS = {
 def main():
     from replay_web import REPLAY_SCENARIOS  # imported here: it takes its helpers from the desktop suite
     SCENARIOS.update(REPLAY_SCENARIOS)
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--site", required=True, help="the built site (build/web/site)")
-    parser.add_argument("--keep", action="store_true", help="keep the screenshots")
-    parser.add_argument("scenarios", nargs="*", metavar="scenario",
-                        help="any of %s (all when none is named)" % ", ".join(SCENARIOS))
-    args = parser.parse_args()
-    unknown = [name for name in args.scenarios if name not in SCENARIOS]
-    if unknown:
-        parser.error("unknown scenario(s): %s" % ", ".join(unknown))
-    names = args.scenarios or list(SCENARIOS)
-    return run_scenarios(WebSuite(args.site, args.keep), SCENARIOS, names, "visit(s) of the page")
+    return run_from_command_line(
+        __doc__.split("\n")[0], SCENARIOS,
+        lambda parser: parser.add_argument("--site", required=True, help="the built site (build/web/site)"),
+        lambda args: WebSuite(args.site, args.keep), "visit(s) of the page")
 
 
 if __name__ == "__main__":
