@@ -57,13 +57,15 @@ std::optional<int> StartUpAfterTitle(Session& session) {
   return std::nullopt;
 }
 
-int SaveAndExit(Session& session) {
+bool SaveSettingsOrTell(Session& session) {
   if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
-    session.machine.platform().ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
-    return 1;
+    session.machine.platform().ShowError("KOBI", std::string(kSettingsNotSaved) + *reason);
+    return false;
   }
-  return 0;
+  return true;
 }
+
+int SaveAndExit(Session& session) { return SaveSettingsOrTell(session) ? 0 : 1; }
 
 int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks& hooks) {
   DirectoryLock lock;

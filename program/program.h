@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "game/session.h"
@@ -52,6 +53,14 @@ std::optional<int> StartUpAfterTitle(Session& session);
 
 // Runs one screen and gives the one that comes next.
 Next RunScreen(Session& session, Next screen);
+
+// What the player is told, before the reason, when the scores and settings
+// could not be written; the page's storage says it with this text too.
+inline constexpr std::string_view kSettingsNotSaved = "Your scores and settings could not be saved: ";
+
+// Saves the settings file; when that fails, tells the player so and why,
+// and gives false.
+bool SaveSettingsOrTell(Session& session);
 
 // Saves the settings and gives the program's exit status: 0, or 1 after
 // telling the player that the save failed.

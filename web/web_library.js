@@ -220,7 +220,7 @@ mergeInto(LibraryManager.library, {
       if (page.audio) page.audio.suspend();
       page.call('kobi_web_page_hidden', [page.platform]);
       KobiStorage.save(function (error) {
-        if (error) KobiStorage.showMessage('KOBI: Your scores and settings could not be saved: ' + KobiStorage.describe(error));
+        if (error) KobiStorage.showMessage(KobiStorage.notSaved + KobiStorage.describe(error));
         KobiStorage.takenOver = true;
         if (KobiStorage.release) KobiStorage.release();
         page.showEnded(error ? 1 : 0);

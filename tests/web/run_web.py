@@ -642,6 +642,12 @@ def scenario_storage_full(suite):
     origin = game.site.url.rstrip("/")
     game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin",
                      params={"origin": origin, "quotaSize": 1})
+    # The page hidden while the game plays: the storage's own save fails, in the same words.
+    game.evaluate("() => { window.dispatchEvent(new Event('pagehide')); return true; }")
+    wait_for("the hidden page's failed save to be told", lambda: game.message_text() != "", 10)
+    if not game.message_text().startswith(SAVE_FAILED):
+        fail("a save into a full storage as the page is hidden should say %r, not %r"
+             % (SAVE_FAILED + "…)", game.message_text()))
     game.keys("Escape")
     expect_exit(game, 1, "Esc with the browser's storage full")
     message = game.message_text()
