@@ -53,7 +53,7 @@ std::optional<int> StartUpAfterTitle(Session& session) {
     return 1;
   }
   BuildSprites(session.display(), session.sprites);
-  session.MenuChoice = 1;
+  session.MenuChoice = MenuRow::kEasy;
   return std::nullopt;
 }
 
