@@ -118,37 +118,58 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
       EXPECT_TRUE(log == recorded.log);
       EXPECT_EQ(dir.Bytes("kobi4.dat"), recorded.settings_after);
       // The pause's 30 s are added to the recording's pace.
-      Replay timed;
-      ParseReplay(recorded.replay, timed);
-      int64_t ms = 0;
-      for (const auto& event : timed.events) ms += event.advance_ms;
-      EXPECT_GT(real.Clock() - 36000.0, ms / 1000.0 + 29);
+      EXPECT_GT(real.Clock() - 36000.0, player.Clock() - replay.header.start_ms / 1000.0 + 29);
     }
   }
 }
 
-// A new best time leaves the replay of its game: it plays the session up
-// to the name entry, and shows only the game.
-TEST(ReplayTest, ABestTimeKeepsTheReplayOfItsGame) {
+// A new best time leaves the replay of its game alone: it begins at the
+// menu before the game in the state the run had there, is a few KB, and
+// plays that game's frames and tones as the session did, up to the name.
+TEST(ReplayTest, ABestTimeKeepsTheReplayOfItsGameAlone) {
   const auto recorded = RecordScenario(GoldenScenarios()[0]);
   ASSERT_FALSE(recorded.best_easy.empty());
   Replay best;
   ASSERT_EQ(ParseReplay(recorded.best_easy, best), std::nullopt);
+  EXPECT_TRUE(best.header.state.has_value());
   EXPECT_GT(best.header.show_from, 0);
   EXPECT_EQ(best.header.boards, std::vector<std::string>{"8x8"});
+  EXPECT_LT(recorded.best_easy.size(), 4096u);
   const auto replayed = ReplayText(recorded.best_easy, {1, false});
   EXPECT_EQ(replayed.status, 0);
   EXPECT_NE(replayed.settings_after.find("Ann"), std::string::npos);
-  // Its frames are the session's up to there; the title and menu before the
-  // game are run through unseen.
-  EXPECT_EQ(recorded.log.compare(0, replayed.log.size(), replayed.log), 0);
-  int frames = 0;
-  for (size_t at = replayed.log.find("frame"); at != std::string::npos;
-       at = replayed.log.find("frame", at + 1))
-    ++frames;
-  EXPECT_GT(replayed.presents_shown, 0);
-  EXPECT_LT(replayed.presents_shown, frames);
-  EXPECT_GT(replayed.presents_shown, frames / 2);
+  // The session's own frames and tones from that menu on, and no title.
+  ASSERT_GT(replayed.log.size(), 1000u);
+  const size_t at = recorded.log.find(replayed.log);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_GT(at, 0u);
+  EXPECT_GT(replayed.presents_shown, 10);
+}
+
+// The best time is in kobi4.dat as soon as its name is entered, before the
+// game goes on, and its replay beside it already plays to that name.
+TEST(ReplayTest, ABestTimeIsSavedTheMomentItHasItsName) {
+  testing::GameDirectory dir;
+  HeadlessPlatform player;
+  Session* session = nullptr;
+  std::string saved, replay;
+  player.Key(' ').Wait(0.5).Enter().Wait(1.0);
+  testing::ClickEveryCellWithoutACat(player, session, [&] {
+    player.Wait(12.0).Type("Ann").Enter().Then([&] {
+      saved = dir.Bytes("kobi4.dat");
+      replay = dir.Bytes("best-easy.kobirec");
+    });
+    player.Wait(3.0).Esc();
+  });
+  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"));
+  RunHooks hooks;
+  hooks.playing = [&session](Session* s) { session = s; };
+  BestTimeReplays::Observe(recorder, dir.path(), hooks);
+  ASSERT_EQ(RunGame(recorder, dir.path(), hooks), 0);
+  ASSERT_NE(saved.find("Ann"), std::string::npos) << saved;
+  EXPECT_EQ(saved, dir.Bytes("kobi4.dat"));
+  const auto replayed = ReplayText(replay);
+  EXPECT_EQ(replayed.settings_after, saved);
 }
 
 // A replay begins from the settings it recorded, whatever the player's

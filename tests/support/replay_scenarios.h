@@ -127,12 +127,11 @@ inline RecordedRun RecordScenario(const Scenario& scenario, HeadlessPlatform::Op
   Session* session = nullptr;
   scenario.script(player, session);
   RecordedRun run;
-  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"));
+  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"), /*whole_session=*/true);
   LoggingPlatform logged(recorder, run.log);
   RunHooks hooks;
   hooks.playing = [&session](Session* s) { session = s; };
-  auto best = std::make_shared<BestTimeReplays>(recorder, dir.path());
-  hooks.screen_observers.push_back([best](Session& s, Next next) { (*best)(s, next); });
+  BestTimeReplays::Observe(recorder, dir.path(), hooks);
   hooks.screen_observers.push_back([&run](Session&, Next next) { run.screens += ScreenLetter(next); });
   run.status = RunGame(logged, dir.path(), hooks);
   run.replay = recorder.FileText();
