@@ -44,16 +44,20 @@ TEST(GoldenReplayTest, RecordedAfreshOnlyWhenAsked) {
 }
 
 // Each golden replay shows every frame and sounds every tone it did when it
-// was recorded, and leaves the same settings.
+// was recorded, and leaves the same settings; so do the same sessions as
+// the first format wrote them.
 TEST(GoldenReplayTest, EachPlaysBackAsRecorded) {
-  for (const auto& scenario : GoldenScenarios()) {
-    SCOPED_TRACE(scenario.name);
-    const std::string replay = ReadBytes(kGolden / (scenario.name + ".kobirec"));
-    ASSERT_FALSE(replay.empty());
-    const auto run = ReplayText(replay);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.log == ReadBytes(kGolden / (scenario.name + ".frames"))) << "frames or tones differ";
-    EXPECT_EQ(run.settings_after, ReadBytes(kGolden / (scenario.name + ".dat")));
+  for (const fs::path& golden : {kGolden, kGolden / "format-1"}) {
+    for (const auto& scenario : GoldenScenarios()) {
+      SCOPED_TRACE((golden / scenario.name).string());
+      const std::string replay = ReadBytes(golden / (scenario.name + ".kobirec"));
+      ASSERT_FALSE(replay.empty());
+      EXPECT_EQ(replay.find("\nformat 1\n") != std::string::npos, golden != kGolden);
+      const auto run = ReplayText(replay);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_TRUE(run.log == ReadBytes(golden / (scenario.name + ".frames"))) << "frames or tones differ";
+      EXPECT_EQ(run.settings_after, ReadBytes(golden / (scenario.name + ".dat")));
+    }
   }
 }
 
@@ -235,6 +239,7 @@ TEST(BadReplayTest, EveryTruncationIsRefused) {
 
 TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
   const std::string good = ReadBytes(kGolden / "lost-medium.kobirec");
+  const std::string best = RecordScenario(GoldenScenarios()[0]).best_easy;
   struct Case {
     std::string text;
     std::string says;
@@ -243,16 +248,33 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {"", "not a KOBI replay"},
       {Replace(good, "behaviour 1\n", "behaviour 2\n"), "plays differently"},
       {Replace(good, "behaviour 1\n", "behaviour 0\n"), "plays differently"},
-      {Replace(good, "format 1\n", "format 9\n"), "replay format 9"},
+      {Replace(good, "format 2\n", "format 9\n"), "replay format 9"},
+      {Replace(good, "format 2\n", "format 0\n"), "replay format 0"},
+      {Replace(good, "start title\n", "start game\n"), "neither \"title\" nor \"menu\""},
       {Replace(good, "settings 143\n", "settings 140\n"), "not as long as said"},
       {Replace(good, "mouse 1\n", "mouse yes\n"), "line 7: the mouse"},
-      {Replace(good, "\nend\n", "\n17\nend\n"), "more events than"},
+      {Replace(good, "\nend\n", "\n17\nend\n"), "more lines than"},
       {Replace(good, "\nend\n", "\nend\nend\n"), "more after the end"},
       {Replace(good, " m", " x"), "this event is damaged"},
       {Replace(good, "clock ", "clock -"), "the clock is not a time"},
-      {Replace(good, "\nevents ", "\nevents 99999999999"), "the number of events"},
-      {Replace(good, "\nevents 261\n", "\nevents 6000000\n"), "fewer events than"},
+      {Replace(good, "\nlines ", "\nlines 99999999999"), "the number of lines"},
+      {Replace(good, "\nlines 19\n", "\nlines 6000000\n"), "fewer lines than"},
       {Replace(good, "\n|", "\n#"), "settings is damaged"},
+      // A pointer's move: a letter for the time, a character each way.
+      {Replace(good, "\n1050 k1b\nend\n", "\nRO\nend\n"), "line 57: this event is damaged"},
+      {Replace(good, "\n1050 k1b\nend\n", "\nR~O\nend\n"), "line 57: this event is damaged"},
+      // A run of the same event.
+      {Replace(good, "\n1050 k1b\nend\n", "\n.*1\nend\n"), "line 57: this event is damaged"},
+      {Replace(good, "\n1050 k1b\nend\n", "\n.*x\nend\n"), "line 57: this event is damaged"},
+      {Replace(good, "\n1050 k1b\nend\n", "\n.*99999999999\nend\n"), "line 57: this event is damaged"},
+      {Replace(good, "\n1050 k1b\nend\n", "\n.*20000000\nend\n"), "line 57: more events than any"},
+      {Replace(good, "\n1050 k1b\nend\n", "\n. k20\nend\n"), "line 57: this event is damaged"},
+      // The state a best time's replay begins in.
+      {Replace(best, "\nchoice 1\n", "\nchoice 9\n"), "the state's choice"},
+      {Replace(best, "\nsound 1\n", "\n"), "\"sound\" expected"},
+      {Replace(best, "\npacing ", "\npacing nan "), "the state's pacing"},
+      {Replace(best, "\nkeys\n", "\nkeys k4\n"), "the state's keys"},
+      {Replace(best, "\nrandom ", "\nrandom x"), "the state's random"},
   };
   for (const auto& c : cases) {
     Replay parsed;
