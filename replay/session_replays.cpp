@@ -94,28 +94,25 @@ void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks) {
     hooks.resume = [&state](Session& session) { RestoreRunState(session, *state); };
 }
 
-int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings) {
+int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings) {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {
-    real.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
+    platform.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
     return 1;
   }
   const std::filesystem::path directory(name.data());
   int status = 1;
   if (!replay.header.state && replay.header.settings &&
       WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
-    real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
+    platform.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
-    ReplayPlatform player(real, replay, std::move(options));
-    RunHooks hooks;
-    hooks.pictures = std::filesystem::absolute(pictures, error);
+    hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
     hooks.lock_directory = false;
     BeginWhereTheReplayBegins(replay, hooks);
-    status = RunGame(player, directory, hooks);
+    status = RunGame(platform, directory, hooks);
     if (final_settings) {
       final_settings->clear();
       ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
@@ -123,6 +120,14 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   }
   std::filesystem::remove_all(directory, error);
   return status;
+}
+
+int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
+               ReplayPlatform::Options options, std::string* final_settings) {
+  ReplayPlatform player(real, replay, std::move(options));
+  RunHooks hooks;
+  hooks.pictures = pictures;
+  return RunReplayAlone(player, replay, hooks, final_settings);
 }
 
 }  // namespace kobi

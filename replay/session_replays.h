@@ -72,6 +72,11 @@ class SessionRecording {
 // kept there, or (with nothing to set) at the program's start.
 void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks);
 
+// Runs the game on `platform` (one that tells it `replay`) from the
+// replay's own settings, in a directory of its own that is removed
+// afterwards, with `hooks` and the title's pictures they name.
+int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings = nullptr);
+
 // Plays `replay` on `real` from its own settings, in a directory of its own
 // that is removed afterwards: the player's settings are never read nor
 // written. The title's pictures come from `pictures`. Gives the run's status.

@@ -15,6 +15,7 @@
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/safe_write.h"
+#include "replay/verify.h"
 #include "tests/support/game_directory.h"
 #include "tests/support/replay_scenarios.h"
 
@@ -328,6 +329,62 @@ TEST(SafeWriteTest, TheFileIsWrittenWholeAndPrivate) {
   const auto refused = WriteFileWhole(dir.path() / "missing" / "x.kobirec", "x");
   ASSERT_TRUE(refused.has_value());
   EXPECT_NE(refused->find("x.kobirec"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kobi
+
+namespace kobi {
+namespace {
+
+ReplayVerdict Verified(const std::string& text) {
+  Replay replay;
+  if (auto wrong = ParseReplay(text, replay)) return {false, "refused: " + *wrong};
+  return VerifyReplay(replay, KOBI_PICTURE_DIR);
+}
+
+// The keys after the first click made to come a millisecond after what
+// went before: the same game, typed faster than any hand.
+std::string Hastened(const std::string& text) {
+  std::istringstream lines(text);
+  std::string out, line;
+  bool clicked = false;
+  while (std::getline(lines, line)) {
+    clicked = clicked || line.find(",1") != std::string::npos;
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (clicked && digits > 0 && digits != std::string::npos && line.compare(digits, 2, " k") == 0)
+      line = "1" + line.substr(digits);
+    out += line + "\n";
+  }
+  return out;
+}
+
+// What --verify says of a replay: a won game with its time, name and date,
+// a lost one, none; and the inputs, by which a forged file shows.
+TEST(VerifyTest, SaysWhatTheReplayHolds) {
+  const auto won = RecordScenario(GoldenScenarios()[0]);
+  const ReplayVerdict best = Verified(won.best_easy);
+  EXPECT_TRUE(best.won) << best.line;
+  const std::string date = won.best_easy.substr(won.best_easy.find("\ndate ") + 6, 10);
+  EXPECT_EQ(best.line.rfind("won Easy Game in ", 0), 0u) << best.line;
+  EXPECT_NE(best.line.find(" s, name Ann, " + date + "; "), std::string::npos) << best.line;
+  EXPECT_NE(best.line.find(" keys, shortest gap between two 50 ms"), std::string::npos) << best.line;
+  // The whole session says the same of its game.
+  EXPECT_EQ(Verified(won.replay).line.substr(0, 40), best.line.substr(0, 40));
+
+  const ReplayVerdict lost = Verified(ReadBytes(kGolden / "lost-medium.kobirec"));
+  EXPECT_FALSE(lost.won);
+  EXPECT_EQ(lost.line.rfind("lost Intermediate Game after ", 0), 0u) << lost.line;
+  const ReplayVerdict none = Verified(ReadBytes(kGolden / "scores-reset-colours.kobirec"));
+  EXPECT_FALSE(none.won);
+  EXPECT_EQ(none.line.rfind("no game, ", 0), 0u) << none.line;
+
+  // Times edited: it still plays to a win on the same board, faster, and
+  // the shortest gap tells what was done.
+  const ReplayVerdict forged = Verified(Hastened(won.best_easy));
+  EXPECT_TRUE(forged.won) << forged.line;
+  EXPECT_NE(forged.line, best.line);
+  EXPECT_NE(forged.line.find("shortest gap between two 1 ms"), std::string::npos) << forged.line;
 }
 
 }  // namespace
