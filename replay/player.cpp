@@ -31,15 +31,12 @@ ReplayPlatform::ReplayPlatform(Platform& real, const Replay& replay, Options opt
   // A replay that begins at a menu takes up the mouse and keys as they were.
   if (const auto& state = replay.header.state) {
     mouse_.Restore(state->mouse, state->mouse_pressed);
-    keys_.assign(state->keys.begin(), state->keys.end());
+    for (const std::string& key : state->keys) keys_.Push(key);
   }
 }
 
 std::string ReplayPlatform::TakeKeyText() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 MouseSample ReplayPlatform::ReadMouse() {
@@ -156,7 +153,7 @@ void ReplayPlatform::WaitForInput(double deadline) {
     }
   }
   clock_ms_ = due;
-  for (const std::string& key : event.keys) keys_.push_back(key);
+  for (const std::string& key : event.keys) keys_.Push(key);
   if (event.mouse) mouse_.Sample(*event.mouse);
   if (event.moved) {
     const MouseSample& now = mouse_.now();

@@ -159,7 +159,7 @@ void RecordingPlatform::KeepState(Session& session) {
   start.header.settings.reset();
   start.header.start_ms = clock_ms_;
   start.header.state = CaptureRunState(session, mouse_.now(), mouse_.pressed(),
-                                       std::vector<std::string>(keys_.begin(), keys_.end()));
+                                       std::vector<std::string>(keys_.waiting().begin(), keys_.waiting().end()));
   start.from = events_.size();
   start.lines_before = lines_appended_;
   start.event = event_count_;
@@ -197,10 +197,7 @@ std::string RecordingPlatform::FileText() const { return FileTextFrom(whole_sess
 std::string RecordingPlatform::FileTextFromState(int64_t show_from) const { return FileTextFrom(last_, show_from); }
 
 std::string RecordingPlatform::TakeKeyText() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 MouseSample RecordingPlatform::ReadMouse() {
@@ -220,7 +217,7 @@ void RecordingPlatform::WaitForInput(double deadline) {
   ReplayEvent& event = pending_;
   const int64_t now = std::max(clock_ms_, ClockToMilliseconds(real_.Clock()));
   for (std::string key = real_.TakeKeyText(); !key.empty(); key = real_.TakeKeyText()) {
-    keys_.push_back(key);
+    keys_.Push(key);
     event.keys.push_back(std::move(key));
   }
   const MouseSample known_before = mouse_.now();

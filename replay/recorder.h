@@ -5,12 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
@@ -159,7 +159,7 @@ class RecordingPlatform : public Platform {
   ReplayEvent pending_;
   int64_t clock_ms_;
   bool has_mouse_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   SampledMouse mouse_;
   bool quit_ = false;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/regular_file.h"
-#include "replay/safe_write.h"
+#include "files/whole_file_writer.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -46,8 +46,9 @@ void BestTimeReplays::operator()(Session& session, Next next) {
 void BestTimeReplays::BestTimeKept(Session&) {
   if (row_ < 1 || row_ > 3) return;
   const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
-  if (auto failure = WriteFileWhole(file, recorder_.FileTextFromState(game_from_)))
-    std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", failure->c_str());
+  const FileWrite written = WriteWholeFile(file, recorder_.FileTextFromState(game_from_));
+  if (written.status != FileWriteStatus::Ok)
+    std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
 }
 
 void BestTimeReplays::Observe(RecordingPlatform& recorder, const std::filesystem::path& directory,
@@ -82,8 +83,9 @@ void SessionRecording::Observe(RunHooks& hooks) { BestTimeReplays::Observe(recor
 
 int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
-  if (auto failure = WriteFileWhole(*record_file_, recorder_.FileText())) {
-    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", failure->c_str());
+  const FileWrite written = WriteWholeFile(*record_file_, recorder_.FileText());
+  if (written.status != FileWriteStatus::Ok) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", written.reason.c_str());
     return 1;
   }
   return status;
@@ -106,7 +108,7 @@ int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std
   const std::filesystem::path directory(name.data());
   int status = 1;
   if (!replay.header.state && replay.header.settings &&
-      WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
+      WriteWholeFile(directory / kSettingsFileName, *replay.header.settings).status != FileWriteStatus::Ok) {
     platform.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
     hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
