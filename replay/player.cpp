@@ -134,7 +134,7 @@ void ReplayPlatform::WaitForInput(double deadline) {
   const ReplayEvent& event = event_;
   // At its deadline: the deadline's millisecond, as the recorder told it.
   const int64_t advance = !event.at_deadline  ? event.advance_ms
-                          : std::isfinite(deadline) ? std::max<int64_t>(0, ClockToMilliseconds(deadline) - clock_ms_)
+                          : std::isfinite(deadline) ? std::max<int64_t>(0, MillisecondsReaching(deadline) - clock_ms_)
                                                     : 0;
   const int64_t due = clock_ms_ + advance;
   if (Shown() && !options_.speed.max) {

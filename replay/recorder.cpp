@@ -87,6 +87,12 @@ int64_t ClockToMilliseconds(double clock) {
   return static_cast<int64_t>(std::abs(ms - nearest) < 1e-6 ? nearest : std::ceil(ms));
 }
 
+int64_t MillisecondsReaching(double deadline) {
+  int64_t ms = ClockToMilliseconds(deadline);
+  while (static_cast<double>(ms) / 1000.0 < deadline) ++ms;
+  return ms;
+}
+
 RecordingPlatform::RecordingPlatform(Platform& real, std::string version, std::optional<std::string> settings,
                                      bool whole_session)
     : real_(real),
@@ -215,7 +221,11 @@ void RecordingPlatform::WaitForInput(double deadline) {
   // What came during the wait is taken from the real platform here and
   // only here, so that the game sees it at the same point of a replay.
   ReplayEvent& event = pending_;
-  const int64_t now = std::max(clock_ms_, ClockToMilliseconds(real_.Clock()));
+  const double real_now = real_.Clock();
+  const int64_t deadline_ms = std::isfinite(deadline) ? MillisecondsReaching(deadline) : -1;
+  int64_t now = std::max(clock_ms_, ClockToMilliseconds(real_now));
+  // A wait that has reached its deadline is told so, whatever the rounding.
+  if (deadline_ms >= 0 && real_now >= deadline) now = std::max(now, deadline_ms);
   for (std::string key = real_.TakeKeyText(); !key.empty(); key = real_.TakeKeyText()) {
     keys_.Push(key);
     event.keys.push_back(std::move(key));
@@ -231,7 +241,6 @@ void RecordingPlatform::WaitForInput(double deadline) {
   }
   if (!quit_ && real_.QuitRequested()) quit_ = event.quit = true;
   const bool nothing_new = event.keys.empty() && !event.mouse && !event.quit && !event.screenshot;
-  const int64_t deadline_ms = std::isfinite(deadline) ? ClockToMilliseconds(deadline) : -1;
   if (nothing_new && deadline_ms >= 0 && now >= deadline_ms && now <= deadline_ms + kLateWakeMs) {
     event.at_deadline = true;
     clock_ms_ = std::max(clock_ms_, deadline_ms);

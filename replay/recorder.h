@@ -57,6 +57,8 @@ class EventText {
 // The clock the game is told is the real one in whole milliseconds, read
 // when a wait ends and held until the next: what the file can say exactly.
 int64_t ClockToMilliseconds(double clock);
+// The first whole millisecond that, told as the clock, has reached `deadline`.
+int64_t MillisecondsReaching(double deadline);
 
 class RecordingPlatform : public Platform {
  public:

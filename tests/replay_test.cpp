@@ -194,6 +194,17 @@ TEST(ReplayTest, TheClockIsToldInWholeMillisecondsNeverEarly) {
   EXPECT_EQ(ClockToMilliseconds(1.0 / 60), 17);
   EXPECT_EQ(ClockToMilliseconds(36000.0001), 36000001);
   EXPECT_EQ(ClockToMilliseconds(0), 0);
+  // A deadline a hair above a whole millisecond, as a tune's end can be, is
+  // reached only by the next one: a wait that ends there must say so, or the
+  // game waits for it again and again.
+  const double deadline = 67793.491 + 1e-11;
+  ASSERT_GT(deadline, 67793.491);
+  EXPECT_EQ(MillisecondsReaching(deadline), 67793492);
+  HeadlessPlatform player;
+  player.SetClock(67793.4);
+  RecordingPlatform recording(player, "test", std::nullopt);
+  recording.WaitForInput(deadline);
+  EXPECT_GE(recording.Clock(), deadline);
 }
 
 // The recording tells the game of a press it has not read and of a button
@@ -385,6 +396,63 @@ TEST(VerifyTest, SaysWhatTheReplayHolds) {
   EXPECT_TRUE(forged.won) << forged.line;
   EXPECT_NE(forged.line, best.line);
   EXPECT_NE(forged.line.find("shortest gap between two 1 ms"), std::string::npos) << forged.line;
+}
+
+}  // namespace
+}  // namespace kobi
+
+namespace kobi {
+namespace {
+
+// A day of play on the headless player's clock, a game every ten minutes
+// with the pointer moving to every click and the menu left alone between:
+// the recording in memory holds the last menu's replay and no more, as
+// much at the day's end as after its first hour.
+TEST(RecordingMemoryTest, ADayOfPlayStaysFlat) {
+  testing::GameDirectory dir;
+  HeadlessPlatform player;
+  Session* session = nullptr;
+  constexpr double kDay = 24 * 3600;
+  const double end = player.Clock() + kDay;
+  // The custom game made 8 x 8 with ten cats, then played again and again.
+  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
+  for (int i = 0; i < 12; ++i) player.Left();
+  player.Down();
+  for (int i = 0; i < 4; ++i) player.Left();
+  player.Down();
+  for (int i = 0; i < 30; ++i) player.Left();
+  auto one_game = std::make_shared<std::function<void()>>();
+  *one_game = [&player, &session, end, one_game] {
+    player.Key('g').Wait(1.0);
+    testing::ClickEveryCellWithoutACat(player, session, [&player, end, one_game] {
+      player.Wait(3.0).Key('x').Wait(600).Enter().Wait(1.0);
+      if (player.Clock() < end) {
+        (*one_game)();
+      } else {
+        player.Esc();
+        *one_game = nullptr;  // the loop of references ends here
+      }
+    }, /*approach_steps=*/6);
+  };
+  (*one_game)();
+  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"));
+  RunHooks hooks;
+  hooks.playing = [&session](Session* s) { session = s; };
+  BestTimeReplays::Observe(recorder, dir.path(), hooks);
+  size_t most_first_hour = 0, most_later = 0;
+  int games = 0;
+  const double start = player.Clock();
+  hooks.screen_observers.push_back([&](Session&, Next next) {
+    if (next != Next::Game) return;
+    ++games;
+    size_t& most = player.Clock() - start < 3600 ? most_first_hour : most_later;
+    most = std::max(most, recorder.BytesHeld());
+  });
+  EXPECT_EQ(RunGame(recorder, dir.path(), hooks), 0);
+  EXPECT_GT(games, 50);
+  EXPECT_GT(recorder.EventCount(), 100'000);
+  EXPECT_GT(most_first_hour, 0u);
+  EXPECT_EQ(most_later, most_first_hour);
 }
 
 }  // namespace
