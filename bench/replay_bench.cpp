@@ -105,6 +105,25 @@ void BM_ReplayHourAtMax(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayHourAtMax)->Unit(benchmark::kMillisecond);
 
+// The file of an hour with the pointer always moving, 60 samples a second.
+void BM_HourPointerAlwaysMoving(benchmark::State& state) {
+  std::string file;
+  HeadlessPlatform::Options options;
+  options.step = 1.0 / 60;
+  for (auto _ : state) file = testing::RecordSession(testing::PlayAnHourMovingAlways, options);
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_HourPointerAlwaysMoving)->Unit(benchmark::kMillisecond);
+
+// The file of the title left alone for an hour, its pointer bouncing.
+void BM_HourOnTheTitle(benchmark::State& state) {
+  std::string file;
+  for (auto _ : state)
+    file = testing::RecordSession(testing::LeaveTheTitleAloneAnHour, {});
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_HourOnTheTitle)->Unit(benchmark::kMillisecond);
+
 // Reading the hour's file.
 void BM_ParseHourFile(benchmark::State& state) {
   const HourRun& hour = RecordedHour();

@@ -457,3 +457,24 @@ TEST(RecordingMemoryTest, ADayOfPlayStaysFlat) {
 
 }  // namespace
 }  // namespace kobi
+
+namespace kobi {
+namespace {
+
+// The recording is compact: an hour with the pointer never still stays
+// under a megabyte, the title left alone for an hour under 100 KB.
+TEST(RecordingSizeTest, AnHourIsSmall) {
+  HeadlessPlatform::Options sixty_a_second;
+  sixty_a_second.step = 1.0 / 60;
+  const std::string moving = testing::RecordSession(testing::PlayAnHourMovingAlways, sixty_a_second);
+  EXPECT_LT(moving.size(), 1'000'000u);
+  EXPECT_GT(moving.size(), 100'000u) << "not an hour of play";
+  EXPECT_LT(testing::RecordSession(testing::LeaveTheTitleAloneAnHour, {}).size(), 100'000u);
+  // And the reader takes it, an event for every wait.
+  Replay replay;
+  ASSERT_EQ(ParseReplay(moving, replay), std::nullopt);
+  EXPECT_GT(replay.event_count, 200'000);
+}
+
+}  // namespace
+}  // namespace kobi
