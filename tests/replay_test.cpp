@@ -16,6 +16,7 @@
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/verify.h"
+#include "settings/settings_file.h"
 #include "tests/support/game_directory.h"
 #include "tests/support/replay_scenarios.h"
 
@@ -474,6 +475,60 @@ TEST(RecordingSizeTest, AnHourIsSmall) {
   Replay replay;
   ASSERT_EQ(ParseReplay(moving, replay), std::nullopt);
   EXPECT_GT(replay.event_count, 200'000);
+}
+
+}  // namespace
+}  // namespace kobi
+
+namespace kobi {
+namespace {
+
+// Each golden session cut at every menu: the replay that begins at a menu,
+// in the state kept there, shows and sounds what the session did from that
+// menu to the next screen's start (and then the frame the session showed
+// next), and ends with the same settings.
+TEST(ReplayTest, AReplayFromAnyMenuPlaysAsTheSessionDid) {
+  int checked = 0;
+  for (const auto& scenario : GoldenScenarios()) {
+    testing::GameDirectory dir;
+    HeadlessPlatform player;
+    Session* session = nullptr;
+    scenario.script(player, session);
+    RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"), /*whole_session=*/true);
+    std::string log;
+    testing::LoggingPlatform logged(recorder, log);
+    RunHooks hooks;
+    hooks.playing = [&session](Session* s) { session = s; };
+    struct Cut {
+      std::string replay, settings;
+      size_t from = 0, to = 0;
+    };
+    std::vector<Cut> cuts;
+    size_t state_at = std::string::npos;
+    // Before the state is kept anew: the replay from the last one to here.
+    hooks.screen_observers.push_back([&](Session& s, Next) {
+      if (state_at == std::string::npos) return;
+      SaveSettings(s.settings, dir.path() / "cut.dat");
+      cuts.push_back({recorder.FileTextFromState(0), dir.Bytes("cut.dat"), state_at, log.size()});
+    });
+    BestTimeReplays::Observe(recorder, dir.path(), hooks);
+    hooks.screen_observers.push_back([&](Session&, Next next) {
+      if (next == Next::Menu) state_at = log.size();
+    });
+    ASSERT_EQ(RunGame(logged, dir.path(), hooks), 0);
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(scenario.name + " from a menu: " + cut.replay);
+      ASSERT_NE(cut.replay.find("\nstart menu\n"), std::string::npos);
+      const auto replayed = ReplayText(cut.replay);
+      EXPECT_EQ(replayed.status, 0);
+      EXPECT_GE(replayed.log.size(), cut.to - cut.from);
+      EXPECT_LE(replayed.log.size(), cut.to - cut.from + std::string("frame 0123456789abcdef\n").size());
+      EXPECT_EQ(log.compare(cut.from, replayed.log.size(), replayed.log), 0) << "frames or tones differ";
+      EXPECT_EQ(replayed.settings_after, cut.settings);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 6);
 }
 
 }  // namespace
