@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "devices/mouse.h"
@@ -53,9 +54,12 @@ bool ReadClock(std::string_view word, double& value, bool endless) {
     value = std::numeric_limits<double>::infinity();
     return true;
   }
-  auto [end, failure] = std::from_chars(word.data(), word.data() + word.size(), value);
-  return failure == std::errc() && end == word.data() + word.size() && std::isfinite(value) &&
-         std::abs(value) <= 1e12;
+  // strtod, not from_chars: the web page's standard library reads no
+  // floating point with the latter.
+  const std::string text(word);
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value) && std::abs(value) <= 1e12;
 }
 
 bool ReadKeys(const std::vector<std::string_view>& words, size_t from, std::vector<std::string>& keys) {

@@ -489,7 +489,28 @@ namespace {
 // next), and ends with the same settings.
 TEST(ReplayTest, AReplayFromAnyMenuPlaysAsTheSessionDid) {
   int checked = 0;
-  for (const auto& scenario : GoldenScenarios()) {
+  std::vector<testing::Scenario> scenarios = GoldenScenarios();
+  // The menu reached while the loss's last tone still sounds, a game begun
+  // and uncovered at once: the speaker is still busy at the menu.
+  scenarios.push_back({"quick-after-a-loss", [](HeadlessPlatform& player, Session*& session) {
+                         player.Key(' ').Wait(0.5).Down().Enter().Wait(1.0);
+                         testing::ClickCell(
+                             player, session, [](int content) { return content == CatCode; },
+                             [&player] {
+                               player.Wait(3.9);
+                               for (int i = 0; i < 8; ++i) player.Key('x');
+                               player.Space().Wait(6.0).Esc();
+                             });
+                       }});
+  // A game ended by a click still held as the menu begins, which takes the
+  // press for a click on the item under the pointer.
+  scenarios.push_back({"held-into-the-menu", [](HeadlessPlatform& player, Session*& session) {
+                         player.Key(' ').Wait(0.5).Enter().Wait(1.0);
+                         testing::ClickCell(
+                             player, session, [](int content) { return content == CatCode; },
+                             [&player] { player.Wait(6.0).Press().Wait(0.3).Release().Wait(1.0).Esc(); });
+                       }});
+  for (const auto& scenario : scenarios) {
     testing::GameDirectory dir;
     HeadlessPlatform player;
     Session* session = nullptr;
