@@ -206,6 +206,24 @@ TEST(ReplayTest, TheClockIsToldInWholeMillisecondsNeverEarly) {
   RecordingPlatform recording(player, "test", std::nullopt);
   recording.WaitForInput(deadline);
   EXPECT_GE(recording.Clock(), deadline);
+  // A wake-up a moment late with nothing new is told its deadline; one
+  // late by more is told the clock as it is.
+  struct LateWaker : HeadlessPlatform {
+    double late = 0;
+    void WaitForInput(double deadline) override {
+      HeadlessPlatform::WaitForInput(deadline);
+      SetClock(Clock() + late);
+    }
+  } late;
+  late.SetClock(36000);
+  RecordingPlatform told(late, "test", std::nullopt);
+  late.late = 0.002;
+  told.WaitForInput(36000.1);
+  EXPECT_EQ(ClockToMilliseconds(told.Clock()), 36000100);
+  late.late = 0.5;
+  told.WaitForInput(36000.2);
+  EXPECT_EQ(ClockToMilliseconds(told.Clock()), ClockToMilliseconds(late.Clock()));
+  EXPECT_GT(told.Clock(), 36000.69);
 }
 
 // The recording tells the game of a press it has not read and of a button
@@ -284,6 +302,7 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, "\n1050 k1b\nend\n", "\n. k20\nend\n"), "line 57: this event is damaged"},
       // The state a best time's replay begins in.
       {Replace(best, "\nchoice 1\n", "\nchoice 9\n"), "the state's choice"},
+      {Replace(best, "\nchoice 1\n", "\nchoice 0\n"), "the state's choice"},
       {Replace(best, "\nsound 1\n", "\n"), "\"sound\" expected"},
       {Replace(best, "\npacing ", "\npacing nan "), "the state's pacing"},
       {Replace(best, "\nkeys\n", "\nkeys k4\n"), "the state's keys"},
@@ -387,6 +406,15 @@ TEST(VerifyTest, SaysWhatTheReplayHolds) {
   const ReplayVerdict lost = Verified(ReadBytes(kGolden / "lost-medium.kobirec"));
   EXPECT_FALSE(lost.won);
   EXPECT_EQ(lost.line.rfind("lost Intermediate Game after ", 0), 0u) << lost.line;
+  const ReplayVerdict custom = Verified(ReadBytes(kGolden / "custom-flood.kobirec"));
+  EXPECT_TRUE(custom.won);
+  EXPECT_EQ(custom.line.rfind("won Customized Game in 1 s, 20", 0), 0u) << custom.line;
+  const testing::Scenario left{"left", [](HeadlessPlatform& player, Session*&) {
+                                 player.Key(' ').Wait(0.5).Enter().Wait(2.0).Esc();
+                               }};
+  const ReplayVerdict abandoned = Verified(RecordScenario(left).replay);
+  EXPECT_FALSE(abandoned.won);
+  EXPECT_EQ(abandoned.line.rfind("abandoned Easy Game after 1 s, ", 0), 0u) << abandoned.line;
   const ReplayVerdict none = Verified(ReadBytes(kGolden / "scores-reset-colours.kobirec"));
   EXPECT_FALSE(none.won);
   EXPECT_EQ(none.line.rfind("no game, ", 0), 0u) << none.line;
