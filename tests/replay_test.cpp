@@ -42,6 +42,12 @@ TEST(GoldenReplayTest, RecordedAfreshOnlyWhenAsked) {
     std::ofstream(kGolden / (scenario.name + ".frames"), std::ios::binary) << run.log;
     std::ofstream(kGolden / (scenario.name + ".dat"), std::ios::binary) << run.settings_after;
     std::printf("%s: screens %s, %zu bytes\n", scenario.name.c_str(), run.screens.c_str(), run.replay.size());
+    if (run.best_easy.empty()) continue;
+    // The best time's replay too, which begins at the menu before its game.
+    const auto best = ReplayText(run.best_easy);
+    std::ofstream(kGolden / (scenario.name + "-best.kobirec"), std::ios::binary) << run.best_easy;
+    std::ofstream(kGolden / (scenario.name + "-best.frames"), std::ios::binary) << best.log;
+    std::ofstream(kGolden / (scenario.name + "-best.dat"), std::ios::binary) << best.settings_after;
   }
 }
 
@@ -61,6 +67,13 @@ TEST(GoldenReplayTest, EachPlaysBackAsRecorded) {
       EXPECT_EQ(run.settings_after, ReadBytes(golden / (scenario.name + ".dat")));
     }
   }
+  // A best time's replay, which begins at a menu in the state kept there.
+  const std::string best = ReadBytes(kGolden / "won-easy-best.kobirec");
+  EXPECT_NE(best.find("\nstart menu\n"), std::string::npos);
+  const auto run = ReplayText(best);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.log == ReadBytes(kGolden / "won-easy-best.frames")) << "frames or tones differ";
+  EXPECT_EQ(run.settings_after, ReadBytes(kGolden / "won-easy-best.dat"));
 }
 
 // Together the golden sessions pass through every screen and every end of a game.
