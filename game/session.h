@@ -15,26 +15,6 @@
 
 namespace kobi {
 
-struct Session {
-  Session(Machine& m, std::filesystem::path dir) : machine(m), files(std::move(dir)) {}
-
-  Display& display() { return machine.display(); }
-
-  Machine& machine;
-  std::filesystem::path files;  // where the settings and picture files are
-  SettingsRecord settings;
-  Board board;
-  SpriteSet sprites;
-  // The row framed on the screen that shows: a MenuRow on the main menu
-  // (and the game's difficulty row while it plays), a CustomRow on the
-  // custom game screen, a palette role 0..14 on the colours screen.
-  int16_t MenuChoice = 1;
-  Random random;
-  Speaker speaker;
-  // Told when a new best time has its name and kobi4.dat holds it.
-  std::function<void()> best_time_kept;
-};
-
 // The main menu's rows, top to bottom. The first four are also the rows of
 // the difficulty table that a game from them plays.
 namespace MenuRow {
@@ -54,6 +34,26 @@ inline constexpr int16_t kWidth = 1;
 inline constexpr int16_t kHeight = 2;
 inline constexpr int16_t kCats = 3;
 }  // namespace CustomRow
+
+struct Session {
+  Session(Machine& m, std::filesystem::path dir) : machine(m), files(std::move(dir)) {}
+
+  Display& display() { return machine.display(); }
+
+  Machine& machine;
+  std::filesystem::path files;  // where the settings and picture files are
+  SettingsRecord settings;
+  Board board;
+  SpriteSet sprites;
+  // The row framed on the screen that shows: a MenuRow on the main menu
+  // (and the game's difficulty row while it plays), a CustomRow on the
+  // custom game screen, a palette role 0..14 on the colours screen.
+  int16_t MenuChoice = MenuRow::kEasy;
+  Random random;
+  Speaker speaker;
+  // Told when a new best time has its name and kobi4.dat holds it.
+  std::function<void()> best_time_kept;
+};
 
 // What a screen leads to.
 enum class Next { Menu, Game, CustomGame, LowScores, Colours, Exit };
