@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "files/regular_file.h"
 #include "headless/headless_platform.h"
+#include "platform/screenshot_picture.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/safe_write.h"
@@ -186,6 +188,35 @@ TEST(ReplayTest, TheRecordingTellsOfWaitingButtonsAsThePlatformDoes) {
   EXPECT_FALSE(recording.WaitingButtons().pressed) << "read once";
   recording.WaitForInput(player.Clock() + 0.5);
   EXPECT_FALSE(recording.WaitingButtons().held);
+}
+
+// The file says when it was recorded, in local time, as a screenshot's name does.
+TEST(ReplayTest, TheDateIsTheLocalTimeOfTheRecordingAsScreenshotsSayIt) {
+  HeadlessPlatform player;
+  const std::time_t before = std::time(nullptr);
+  RecordingPlatform recording(player, "test", std::nullopt);
+  const std::time_t after = std::time(nullptr);
+  const std::string head = recording.Head();
+  const size_t at = head.find("\ndate ");
+  ASSERT_NE(at, std::string::npos) << head;
+  std::tm read{};
+  const char* end = strptime(head.c_str() + at + 6, "%Y-%m-%d %H:%M:%S", &read);
+  ASSERT_NE(end, nullptr) << head;
+  EXPECT_EQ(*end, '\n');
+  read.tm_isdst = -1;
+  const std::time_t recorded = std::mktime(&read);
+  EXPECT_GE(recorded, before);
+  EXPECT_LE(recorded, after);
+
+  std::tm shot{};
+  shot.tm_year = 2027 - 1900;
+  shot.tm_mon = 0;
+  shot.tm_mday = 4;
+  shot.tm_hour = 7;
+  shot.tm_min = 8;
+  shot.tm_sec = 9;
+  EXPECT_EQ(ScreenshotName(shot, 1), "kobi-20270104-070809.png");
+  EXPECT_EQ(ScreenshotName(shot, 3), "kobi-20270104-070809-3.png");
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
