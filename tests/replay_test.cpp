@@ -106,6 +106,13 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     ReplayPlatform::Options options;
     options.frame_seen = [&log](const Frame& frame) { log += testing::FrameLine(frame); };
     options.sound_heard = [&log](int hz, double seconds) { log += testing::SoundLine(hz, seconds); };
+    // Where the screens cannot be unwound (the web page), the run ends here.
+    int ends = 0;
+    std::string log_at_end;
+    options.at_end = [&] {
+      ++ends;
+      log_at_end = log;
+    };
     ReplayPlatform player(real, replay, options);
     replaying = &player;
     testing::GameDirectory dir;
@@ -113,6 +120,10 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     hooks.pictures = KOBI_PICTURE_DIR;
     EXPECT_EQ(RunGame(player, dir.path(), hooks), 0);
     EXPECT_EQ(player.Stopped(), stop);
+    // Stopped, it is told once, with everything shown; a game that leaves
+    // by itself (this one by Esc at the menu) needs no telling.
+    EXPECT_EQ(ends, stop ? 1 : 0);
+    if (stop) EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
     if (stop) {
       EXPECT_LT(log.size(), recorded.log.size());
       EXPECT_EQ(recorded.log.compare(0, log.size(), log), 0);
@@ -188,6 +199,32 @@ TEST(ReplayTest, TheRecordingTellsOfWaitingButtonsAsThePlatformDoes) {
   EXPECT_FALSE(recording.WaitingButtons().pressed) << "read once";
   recording.WaitForInput(player.Clock() + 0.5);
   EXPECT_FALSE(recording.WaitingButtons().held);
+}
+
+// A replay that runs out in the middle of a game, played faster than the
+// display, tells of its end with its last picture shown: where the run ends
+// there (the web page), nothing is shown after it.
+TEST(ReplayTest, TheEndIsToldWithTheLastPictureShown) {
+  const auto recorded = RecordScenario(GoldenScenarios()[1]);
+  Replay replay;
+  ASSERT_EQ(ParseReplay(recorded.replay, replay), std::nullopt);
+  replay.events.resize(replay.events.size() / 2);
+  for (const ReplaySpeed speed : {ReplaySpeed{1, true}, ReplaySpeed{8, false}}) {
+    SCOPED_TRACE(speed.max ? "max" : "8");
+    HeadlessPlatform real;
+    real.SetQuitWhenScriptEnds(false);
+    ReplayPlatform::Options options;
+    options.speed = speed;
+    int presents_at_end = -1;
+    options.at_end = [&] { presents_at_end = real.presents(); };
+    ReplayPlatform player(real, replay, options);
+    testing::GameDirectory dir;
+    RunHooks hooks;
+    hooks.pictures = KOBI_PICTURE_DIR;
+    RunGame(player, dir.path(), hooks);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(presents_at_end, real.presents());
+  }
 }
 
 // The file says when it was recorded, in local time, as a screenshot's name does.

@@ -36,15 +36,13 @@ set(KOBI_ASYNCIFY_WAITS ${CMAKE_CURRENT_LIST_DIR}/asyncify_waits.py)
 set(KOBI_WEB_LINKED ${CMAKE_BINARY_DIR}/linked)
 
 # The page's build is made small: optimised for size across the whole
-# program, without run-time type information, with the small allocator.
-# C++ exceptions are caught only where the game's quit request ends the
-# screens (program/program.cpp): a replay on the page ends by its quit, and
-# the throw passes through the screens, which are built without landing
-# pads (the page drops what they held, as it does once the game has ended).
+# program, without run-time type information or C++ exceptions, with the
+# small allocator. Nothing on the page asks the game to quit but a replay,
+# which ends the run where it ends (web_replays.cpp) instead of unwinding the
+# screens by the quit request's exception.
 foreach(target kobi_core kobi_platform kobi_speech kobi_replay)
   target_compile_options(${target} PRIVATE -Oz -flto -fno-rtti)
 endforeach()
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/program/program.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
 
 # The waits are the functions of the page's scripts that sleep; only the
 # functions that can reach one are rewritten by Asyncify. They are found in
@@ -70,7 +68,7 @@ function(kobi_web_module target output_name asyncify_only)
     list(APPEND libraries "SHELL:--js-library ${library}")
   endforeach()
   target_link_options(${target} PRIVATE
-    -Oz -flto -fexceptions --profiling-funcs --closure 0 -sMALLOC=emmalloc
+    -Oz -flto --profiling-funcs --closure 0 -sMALLOC=emmalloc
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
     "-sASYNCIFY_ONLY=${asyncify_only}"
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0

@@ -361,6 +361,17 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A replay that has played to its end or was stopped: the run ends there,
+  // as the game does at its quit, and playing again starts the page afresh.
+  kobi_web_replay_ended__deps: ['$KobiPage'],
+  kobi_web_replay_ended: function () {
+    return Asyncify.handleSleep(function () {
+      KobiPage.showEnded(0);
+      var again = document.getElementById('kobi-play-again');
+      if (again) again.onclick = function () { location.reload(); };
+    });
+  },
+
   // Flushing a file is a no-op here: the files live in memory, and the
   // browser's storage is written at the save points (the game's end, the page
   // hidden). Emscripten's own fsync would synchronise the storage and sleep,
