@@ -12,7 +12,8 @@ made it, which keeps the module small.
       The module's functions that can reach a wait, one a line: through
       direct calls, through calls by table (call_indirect, and the runtime's
       invoke_* helpers), counting as a callee every function the table holds
-      with the called signature. A '.' in a name is written as '*'.
+      with the called signature. A '.' in a name, and the number after it,
+      are written as '*'.
   asyncify_waits.py check MODULE WAITS
       Fails, naming them, when a function that can reach a wait is not
       instrumented by Asyncify in MODULE (built with its function names).
@@ -192,8 +193,10 @@ def main(argv):
         if missing:
             sys.exit("asyncify_waits: %s imports no %s" % (argv[1], ", ".join(missing)))
         # emcc reads a '.' in the list as a space: '*', which matches any
-        # characters, stands for it.
-        print("\n".join(unescape(f).replace(".", "*") for f in module.reaching(waits)))
+        # characters, stands for it, and for the number after it that tells
+        # apart the copies of a function (which another link may number
+        # otherwise).
+        print("\n".join(re.sub(r"\.\d*", "*", unescape(f)) for f in module.reaching(waits)))
         return 0
     if len(argv) == 3 and argv[0] == "check":
         module, waits = read_module(argv[1]), read_waits(argv[2])

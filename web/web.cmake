@@ -79,7 +79,8 @@ function(kobi_web_module target output_name asyncify_only)
   add_dependencies(${target} kobi_web_waits)
 endfunction()
 
-kobi_web_module(kobi_web_names kobi-names [kobi_no_function])
+# (Asyncify rewrites main alone there, which changes no call.)
+kobi_web_module(kobi_web_names kobi-names [main])
 add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/reaching.txt
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} reaching ${KOBI_WEB_LINKED}/kobi-names.wasm ${KOBI_WEB_LINKED}/waits.txt
           > ${KOBI_WEB_LINKED}/reaching.txt

@@ -81,7 +81,7 @@ MODULE = r"""(module
 )
 """
 
-REACHING = ["Machine::Idle()", "Page::WaitForInput(double)", "RunGame", "Screen*1", "main"]
+REACHING = ["Machine::Idle()", "Page::WaitForInput(double)", "RunGame", "Screen*", "main"]
 
 
 def run(*args):
