@@ -4,13 +4,7 @@
 //   node minify_script.js IN OUT
 'use strict';
 const fs = require('fs');
-const {minify} = (() => {
-  try {
-    return require('terser');
-  } catch (missing) {
-    return require('/usr/share/nodejs/terser');  // Debian's, when NODE_PATH does not name its folder
-  }
-})();
+const {minify} = require('terser');
 
 const [source, target] = process.argv.slice(2);
 minify(fs.readFileSync(source, 'utf8'), {compress: {passes: 2}, mangle: true, ecma: 2017})

@@ -46,7 +46,8 @@ endforeach()
 
 # The waits are the functions of the page's scripts that sleep; only the
 # functions that can reach one are rewritten by Asyncify. They are found in
-# a first link of the module, with its function names, that rewrites none;
+# a first link of the module, with its function names, that rewrites main
+# alone;
 # the module itself is linked with that list, checked (every function that
 # can reach a wait must be rewritten) and then loses its names.
 add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/waits.txt
@@ -92,18 +93,21 @@ kobi_web_module(kobi_web kobi @${KOBI_WEB_LINKED}/reaching.txt)
 set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LINKED}/reaching.txt)
 add_dependencies(kobi_web kobi_web_reaching)
 
-# The script is minified (terser, from Debian's node-terser).
+# The script and the page are minified by terser, Debian's node-terser
+# (which, as Debian's emscripten, finds what it needs in /usr/share/nodejs).
 set(KOBI_WEB_MINIFY ${CMAKE_CURRENT_LIST_DIR}/minify_script.js)
+set(KOBI_WEB_NODE ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node)
 add_custom_command(OUTPUT ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} check ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/waits.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_SITE}
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_SITE}/kobi.wasm
-  COMMAND node ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
+  COMMAND ${KOBI_WEB_NODE} ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
   DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_MINIFY}
   COMMENT "Checking the module's waits, writing the module and the minified script")
 # The page and what installs it, then the service worker, which names the
 # build after all of them: redone whenever the module or any of them changes.
-set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest
+set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/minify_page.js
+                      ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest
                       ${CMAKE_CURRENT_LIST_DIR}/service_worker.js ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake)
 set(KOBI_SITE_FILES index.html kobi.js kobi.wasm kobi.webmanifest)
 set(KOBI_ICON_COPIES "")
@@ -114,7 +118,8 @@ foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
        ${KOBI_SITE}/kobi-${size}.png)
 endforeach()
 add_custom_command(OUTPUT ${KOBI_SITE}/service-worker.js
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html
+  COMMAND ${KOBI_WEB_NODE} ${CMAKE_CURRENT_LIST_DIR}/minify_page.js ${CMAKE_CURRENT_LIST_DIR}/web_page.html
+          ${KOBI_SITE}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest ${KOBI_SITE}/kobi.webmanifest
   ${KOBI_ICON_COPIES}
   COMMAND ${CMAKE_COMMAND} -DSITE=${KOBI_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/service_worker.js
