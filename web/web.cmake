@@ -46,13 +46,15 @@ endforeach()
 
 # The waits are the functions of the page's scripts that sleep; only the
 # functions that can reach one are rewritten by Asyncify. They are found in
-# a first link of the module, with its function names, that rewrites main
-# alone;
-# the module itself is linked with that list, checked (every function that
-# can reach a wait must be rewritten) and then loses its names.
+# a first link of the module, with its function names, where Asyncify
+# rewrites main alone (which changes no call); the module itself is linked
+# with that list, checked (every function that can reach a wait must be
+# rewritten) and then loses its names. Each list is written whole or not at
+# all, so that a failure is tried again by the next build.
 add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/waits.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_WEB_LINKED}
-  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} waits ${KOBI_WEB_LIBRARIES} > ${KOBI_WEB_LINKED}/waits.txt
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} waits ${KOBI_WEB_LIBRARIES} > ${KOBI_WEB_LINKED}/waits.txt.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${KOBI_WEB_LINKED}/waits.txt.new ${KOBI_WEB_LINKED}/waits.txt
   DEPENDS ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_LIBRARIES}
   COMMENT "Finding the page's waits")
 add_custom_target(kobi_web_waits DEPENDS ${KOBI_WEB_LINKED}/waits.txt)
@@ -80,11 +82,11 @@ function(kobi_web_module target output_name asyncify_only)
   add_dependencies(${target} kobi_web_waits)
 endfunction()
 
-# (Asyncify rewrites main alone there, which changes no call.)
 kobi_web_module(kobi_web_names kobi-names [main])
 add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/reaching.txt
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} reaching ${KOBI_WEB_LINKED}/kobi-names.wasm ${KOBI_WEB_LINKED}/waits.txt
-          > ${KOBI_WEB_LINKED}/reaching.txt
+          > ${KOBI_WEB_LINKED}/reaching.txt.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${KOBI_WEB_LINKED}/reaching.txt.new ${KOBI_WEB_LINKED}/reaching.txt
   DEPENDS kobi_web_names ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_LINKED}/waits.txt
   COMMENT "Finding the functions that can reach a wait")
 add_custom_target(kobi_web_reaching DEPENDS ${KOBI_WEB_LINKED}/reaching.txt)
