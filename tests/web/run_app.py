@@ -160,7 +160,7 @@ class AppSuite(run_web.WebSuite):
             raise E2EError("the web page has no %s" % ", ".join(options))
         game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), None, scale)
         self.games.append(game)
-        kept = wait_until_kept(game)
+        kept = first_visit_kept(game)
         if self.offline:
             take_network_away(game, self.site)
             game.reload()
@@ -195,9 +195,19 @@ def wait_until_kept(game, build=None, timeout=20):
         raise E2EError("%s; last %r; console: %s" % (error, last.get("state"), game.stderr_text())) from None
 
 
-def build_in_cache(state):
-    """Whether a worker is active with one build in its cache, whether or not it controls the page yet."""
-    return state["active"] and len(state["caches"]) == 1
+def first_visit_kept(game):
+    """Until a first visit's service worker keeps the build and the page is
+    under it; gives that build. Chromium now and then leaves the first page
+    unclaimed by its new worker (the claim never comes, about one visit in
+    ten here, with the static routes or without): the page is then visited
+    again, as it would be under the worker."""
+    def in_cache():
+        state = worker_state(game)
+        return state["active"] and len(state["caches"]) == 1
+    wait_for("the service worker to keep the build", in_cache, 20)
+    if not worker_state(game)["controlled"]:
+        game.reload()
+    return wait_until_kept(game)
 
 
 def take_network_away(game, site):
@@ -276,10 +286,7 @@ def offline_without_routes(suite):
     try:
         game = WebGame(suite.bridge, site, suite.shots, "offline-no-routes-%d" % (len(suite.games) + 1), quiet_settings)
         suite.games.append(game)
-        # The build in the cache, not this page claimed by the worker:
-        # Chromium's claim now and then comes late. The reload is a visit
-        # under the worker.
-        wait_for("the service worker to keep the build", lambda: build_in_cache(worker_state(game)), 20)
+        first_visit_kept(game)
         del site.asked[:]
         game.reload()
         wait_until_kept(game)
@@ -371,7 +378,7 @@ def scenario_install(suite):
     display, orientation and icons."""
     game = ProfileGame(suite.bridge, suite.site, suite.shots, "install-%d" % (len(suite.games) + 1))
     suite.games.append(game)
-    wait_until_kept(game)
+    first_visit_kept(game)
     errors = game.bridge.call("cdp", id=game.id, method="Page.getInstallabilityErrors")["value"]
     if errors.get("installabilityErrors") != []:
         fail("Chromium should find the page installable: %r" % errors)
