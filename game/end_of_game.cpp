@@ -68,7 +68,7 @@ Next WinGame(Session& s) {
     d.Locate(19, 22);
     d.PrintText(kCongratulations, Ending::Newline);
     d.Locate(20, 22);
-    ReadName(s.machine, s.settings.LowName[s.MenuChoice - 1]);
+    ReadName(s.machine, s.settings.LowName[s.MenuChoice - 1], s.name_entry);
   }
   const int n = MessageNumber(s);
   d.Locate(21, 22);

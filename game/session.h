@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "devices/machine.h"
 #include "devices/sound.h"
@@ -13,6 +14,16 @@
 #include "settings/settings.h"
 
 namespace kobi {
+
+// The name entry of a best time while it reads a line: where the line
+// begins on the screen and what is typed so far. Speech and the web page's
+// on-screen keyboard follow it.
+struct NameEntry {
+  bool typing = false;
+  int row = 0;
+  int column = 0;
+  std::string line;
+};
 
 struct Session {
   Session(Machine& m, std::filesystem::path dir) : machine(m), files(std::move(dir)) {}
@@ -27,6 +38,7 @@ struct Session {
   int16_t MenuChoice = 1;
   Random random;
   Speaker speaker;
+  NameEntry name_entry;
 };
 
 // What a screen leads to.

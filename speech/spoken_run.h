@@ -39,6 +39,10 @@ class SpokenRun {
   // one given and the hooks are untouched.
   SpokenRun(Platform& platform, SpeechOutput* output, RunHooks& hooks);
   Platform& platform() { return speaking_ ? *speaking_ : platform_; }
+  // The program has ended: says so, on every way out.
+  void Ended() {
+    if (announcer_) announcer_->Ended();
+  }
 
  private:
   Platform& platform_;

@@ -68,21 +68,8 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
       page.WatchForNameEntry(nullptr);
       return page.OnPageHidden(nullptr);
     }
-    // The name entry shows its prompt and, while it waits, the underscore
-    // where the next letter goes.
-    page.WatchForNameEntry([session] {
-      constexpr std::string_view kPrompt = "What is your name, please? ";
-      const kobi::Display& display = session->display();
-      for (int row = 1; row <= 25; ++row) {
-        const std::string_view text = display.TextRow(display.VisiblePage(), row);
-        const size_t prompt = text.find(kPrompt);
-        if (prompt == std::string_view::npos) continue;
-        const std::string_view typed = text.substr(prompt + kPrompt.size());
-        const size_t last = typed.find_last_not_of(' ');
-        return last != std::string_view::npos && typed[last] == '_';
-      }
-      return false;
-    });
+    // The name entry says when it reads a name.
+    page.WatchForNameEntry([session] { return session->name_entry.typing; });
     page.OnPageHidden([session, &page] {
       const std::filesystem::path file = session->files / kobi::kSettingsFileName;
       if (auto reason = kobi::SaveSettings(session->settings, file))

@@ -29,7 +29,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from kobi_session import E2EError, Game, XServer, add_game_options, run_from_command_line, wait_for  # noqa: E402
 
 TITLE = "KOBI. MOUSE is READY TO USE. Hit any key to continue."
-MENU_SELECTED = "Selected: Easy Game ( 8 x 8 )."
+MENU_SELECTED = "Easy Game ( 8 x 8 ), 1 of 8."
 EASY_START = "8 by 8 board, "  # then its cats: as many different cells as the draws hit
 
 
@@ -83,14 +83,15 @@ def heard(game, line, what, timeout=10, starts=False, within=False):
         raise E2EError("%s: %r never came; the game wrote:\n%s" % (what, line, game.stderr_text()))
 
 
-def key_heard(game, key, line, what, starts=False):
-    """Presses `key` and waits for `line` after what was written before."""
+def key_heard(game, key, line, what, starts=False, within=False):
+    """Presses `key` and waits for `line` (or a line starting with it, or one
+    holding it) after what was written before."""
     before = len(output_lines(game))
     game.keys(key)
 
     def found():
         for said in output_lines(game)[before:]:
-            if said == line or (starts and said.startswith(line)):
+            if said == line or (starts and said.startswith(line)) or (within and line in said):
                 return said
         return None
     try:
@@ -109,20 +110,23 @@ def expect_exit(game, status, what):
 def scenario_text(suite):
     game = suite.start("speak-text", args=("--speak=text",))
     heard(game, TITLE, "the title read out")
-    before = len(output_lines(game))
-    game.keys("x")
-    wait_for("the menu read out",
-             lambda: any(l.endswith(MENU_SELECTED) for l in output_lines(game)[before:]), 10)
-    key_heard(game, "Down", "Intermediate Game ( 16 x 16 )", "Down on the menu")
-    key_heard(game, "Left", "Selected: Intermediate Game ( 16 x 16 ). SOUND is ON.", "the menu's status key")
-    key_heard(game, "Up", "Easy Game ( 8 x 8 )", "Up on the menu")
+    menu = key_heard(game, "x", MENU_SELECTED, "the menu's selection first")
+    lines = output_lines(game)
+    if lines[lines.index(menu) + 1] != "Let's Play KOBI!!":
+        raise E2EError("the menu's selection is not followed by the screen:\n%s" % "\n".join(lines))
+    key_heard(game, "Down", "Intermediate Game ( 16 x 16 ), 2 of 8.", "Down on the menu")
+    key_heard(game, "Left", "What is your pleasure?", "the menu's whole-screen key")
+    key_heard(game, "Up", MENU_SELECTED, "Up on the menu")
     key_heard(game, "Return", EASY_START, "an easy game begins", starts=True)
     key_heard(game, "Right", "covered, row 1, column 2.", "a move in the game")
     key_heard(game, "Tab", "flag, row 1, column 2.", "a flag")
-    status = key_heard(game, "F1", "CATS = ", "the game's status key", starts=True)
-    if " MARKED = 1 Time " not in status or not status.endswith("flag, row 1, column 2."):
+    status = key_heard(game, "F1", " cats, 1 marked, ", "the game's status key", within=True)
+    if not re.fullmatch(r"\d+ cats, 1 marked, \d+ left, time -?\d+\. flag, row 1, column 2\.", status):
         raise E2EError("F1 said %r" % status)
-    key_heard(game, "F2", status, "the game's repeat key")
+    time_said = key_heard(game, "F2", "Time ", "the game's time key", starts=True)
+    if not re.fullmatch(r"Time -?\d+\.", time_said):
+        raise E2EError("F2 said %r" % time_said)
+    key_heard(game, "F3", time_said, "the game's repeat key")
     game.keys("Escape")
     expect_exit(game, 0, "Esc in the game")
     conf = game.window_file.read_text()
@@ -189,7 +193,7 @@ def scenario_dispatcher(suite):
         try:
             wait_for("speech-dispatcher to receive the title", lambda: said("Hit any key to continue"), 15)
             game.keys("x")
-            wait_for("speech-dispatcher to receive the menu", lambda: said("Selected: Easy Game"), 15)
+            wait_for("speech-dispatcher to receive the menu", lambda: said(MENU_SELECTED), 15)
             game.keys("Return")
             wait_for("speech-dispatcher to receive the game's start", lambda: said("8 by 8 board, "), 15)
         except E2EError:
@@ -236,6 +240,7 @@ class EarPlayer:
         self.cats = set()
         self.cursor = (1, 1)
         self.stale = set()  # covered buttons an uncovering may have opened unheard
+        self.end_said_after = None  # seconds from the key that ended the game to its end said
 
     def new_lines(self, settle=0.15):
         time.sleep(settle)
@@ -258,15 +263,20 @@ class EarPlayer:
                 outcome = line
         return outcome
 
-    def press(self, key, wait_for_cell=None):
+    def press(self, key):
         before = len(output_lines(self.game))
+        pressed = time.monotonic()
         self.game.keys(key)
-        deadline = time.monotonic() + 5
+        deadline = pressed + 5
         while time.monotonic() < deadline:
             lines = output_lines(self.game)[before:]
-            if any(CELL.search(l) or l.startswith(("Won in", "Lost:")) for l in lines):
+            if any(l.startswith(("Won in", "Lost:")) for l in lines):
+                self.end_said_after = time.monotonic() - pressed
                 break
-            time.sleep(0.01)
+            # An uncovering that wins says its cell first, then the win.
+            if any(CELL.search(l) for l in lines) and (key != "space" or time.monotonic() - pressed > 1):
+                break
+            time.sleep(0.005)
         return self.hear(self.new_lines(0.25 if key == "space" else 0.0))
 
     def go(self, target):
@@ -354,34 +364,41 @@ def scenario_by_ear(suite):
         heard(game, TITLE, "the title")
         player = EarPlayer(game)
         game.keys("x")
-        wait_for("the menu", lambda: any(l.endswith(MENU_SELECTED) for l in output_lines(game)), 10)
+        wait_for("the menu", lambda: MENU_SELECTED in output_lines(game), 10)
         player.new_lines(0)
         game.keys("Return")
         heard(game, EASY_START, "the easy game", starts=True)
         outcome = player.play()
         if outcome and outcome.startswith("Won in"):
+            # The win is said at once, during its tune; the keys' way in and
+            # the uncovering's click come first.
+            if player.end_said_after is None or player.end_said_after > 1.0:
+                raise E2EError("the win was said %s s after the winning key" % player.end_said_after)
             heard(game, "Congratulations!! You are the low scorer. What is your name, please?", "the name prompt", timeout=15,
                   within=True)  # on a loaded machine the prompt can come with the win, in one announcement
             game.keys("A", "n", "n", "Return")
             wait_for("the winner's message", lambda: any(l.endswith("Press any key to continue.") for l in output_lines(game)), 10)
+            before = len(output_lines(game))
             game.keys("x")
-            wait_for("the menu again", lambda: output_lines(game)[-1].endswith(MENU_SELECTED), 10)
+            wait_for("the menu again", lambda: MENU_SELECTED in output_lines(game)[before:], 10)
             game.keys("Down", "Down", "Down", "Down", "Return")
-            said = heard(game, "LOW SCORES. EASY GAME: time ", "the low scores", starts=True)
-            if ", name Ann." not in said:
+            said = heard(game, "EASY GAME: time ", "the low scores", starts=True)
+            if not said.endswith(", name Ann."):
                 raise E2EError("the low scores say %r" % said)
-            game.keys("q")
-            wait_for("the menu after the scores", lambda: output_lines(game)[-1].endswith("Selected: Show Low Scores."), 10)
+            key_heard(game, "q", "Show Low Scores, 5 of 8.", "the menu after the scores")
             game.keys("Escape")
             expect_exit(game, 0, "Esc on the menu")
             transcript = os.environ.get("KOBI_TRANSCRIPT")
             if transcript:
                 Path(transcript).write_text(game.stderr_text())
-            print("  won by ear in game %d, %d announcements: %s" % (attempt, len(output_lines(game)), outcome))
+            print("  won by ear in game %d, %d lines: %s, said %.3f s after the winning key"
+                  % (attempt, len(output_lines(game)), outcome, player.end_said_after))
             return
         if outcome:  # lost: Esc once the tune has played and the message is up
             wait_for("the loser's message",
                      lambda: output_lines(game)[-1].endswith("Press any key to continue."), 15)
+            if player.end_said_after is None or player.end_said_after > 1.0:
+                raise E2EError("the loss was said %s s after the key" % player.end_said_after)
         game.keys("Escape")
         expect_exit(game, 0, "Esc after game %d" % attempt)
         print("  game %d: %s" % (attempt, outcome))
