@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "program/program.h"
 #include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
 
@@ -31,12 +32,18 @@ class ReplayPlatform : public Platform {
     // golden replays hash these).
     std::function<void(const Frame&)> frame_seen;
     std::function<void(int hz, double seconds)> sound_heard;
+    // Puts something between the game and this platform, with the run's
+    // hooks (speech follows a replay this way); nothing: the game is told
+    // by this platform directly.
+    std::function<Platform&(ReplayPlatform& player, RunHooks& hooks)> around_game;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);
 
   // Whether the player stopped the replay before its end.
   bool Stopped() const { return stopped_; }
+  // Whether the part of the recording to be shown has begun.
+  bool Showing() const { return Shown(); }
   // Whether every event of the recording was told.
   bool Finished() const { return next_ >= replay_.events.size(); }
 

@@ -101,11 +101,13 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   if (replay.header.settings && WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
     real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
+    const auto around_game = options.around_game;
     ReplayPlatform player(real, replay, std::move(options));
     RunHooks hooks;
     hooks.pictures = std::filesystem::absolute(pictures, error);
     hooks.lock_directory = false;
-    status = RunGame(player, directory, hooks);
+    Platform& game_platform = around_game ? around_game(player, hooks) : player;
+    status = RunGame(game_platform, directory, hooks);
     if (final_settings) {
       final_settings->clear();
       ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);

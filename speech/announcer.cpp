@@ -139,11 +139,6 @@ void Announcer::KeyTaken(const std::string& key_text) {
 
 void Announcer::ErrorShown(const std::string& text) { Say(text, true); }
 
-void Announcer::Ended() {
-  place_ = Place::Ended;
-  Say(kEndedAnnouncement, false);
-}
-
 std::string Announcer::RawRow(int row) const {
   const Display& d = session_->display();
   return std::string(d.TextRow(d.VisiblePage(), row));

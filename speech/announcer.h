@@ -24,7 +24,8 @@ inline constexpr int kStatusKeyInGame = 59;       // F1, in a game and the name 
 inline constexpr int kTimeKeyInGame = 60;         // F2
 inline constexpr int kRepeatKeyInGame = 61;       // F3
 
-// Said when the program ends, on every way out.
+// Said when the program ends, on every way out: after the game, before the
+// output's last wait.
 inline constexpr const char* kEndedAnnouncement = "KOBI has ended.";
 
 class Announcer {
@@ -39,8 +40,6 @@ class Announcer {
   void ErrorShown(const std::string& text);
   // The game waits for the player: says what changed since the last time.
   void Settle();
-  // The program has ended.
-  void Ended();
 
   const std::string& LastSaid() const { return last_said_; }
 

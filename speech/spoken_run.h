@@ -3,6 +3,7 @@
 // and each wait for the player, and the hooks that tell it the screens.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "program/program.h"
@@ -33,16 +34,26 @@ class SpeakingPlatform : public Platform {
   Announcer& announcer_;
 };
 
+// An output that passes on only while `open` says so: a replay speaks from
+// where it begins to show.
+class GatedSpeech : public SpeechOutput {
+ public:
+  GatedSpeech(SpeechOutput& output, std::function<bool()> open) : output_(output), open_(std::move(open)) {}
+  void Say(const std::string& text, bool interrupt) override {
+    if (open_()) output_.Say(text, interrupt);
+  }
+
+ private:
+  SpeechOutput& output_;
+  std::function<bool()> open_;
+};
+
 class SpokenRun {
  public:
   // With no output the run is left exactly as it was: `platform()` is the
   // one given and the hooks are untouched.
   SpokenRun(Platform& platform, SpeechOutput* output, RunHooks& hooks);
   Platform& platform() { return speaking_ ? *speaking_ : platform_; }
-  // The program has ended: says so, on every way out.
-  void Ended() {
-    if (announcer_) announcer_->Ended();
-  }
 
  private:
   Platform& platform_;

@@ -15,8 +15,9 @@ if(KOBI_SDL AND KOBI_TESTS)
       set_tests_properties(kobi_e2e_${scenario} PROPERTIES TIMEOUT 90 LABELS e2e)
     endforeach()
     # Speech: --speak=text on stdout, a speech-dispatcher of the test's own
-    # receiving the text, and the fallback to text when none answers.
-    foreach(scenario text by-ear dispatcher fallback)
+    # receiving the text, the fallback to text when none answers, a stdout
+    # and speech servers that stall, and a replay said.
+    foreach(scenario text by-ear dispatcher fallback stalled-pipe silent-server server-falls-silent replay)
       add_test(NAME kobi_e2e_speech_${scenario}
                COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/speech_e2e.py
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
