@@ -83,8 +83,6 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
   });
   // The page looks for a new build of itself when the menu comes back.
   hooks.screen_observers.push_back([](kobi::Session&, kobi::Next next) { kobi::TellPageTheScreen(next); });
-  // The announcer always follows the game; the page's checkbox decides
-  // whether its live region passes them on.
   kobi::SpokenRun spoken(recording.platform(), &speech, hooks);
   return StoreSettings(spoken.platform(), kobi::RunGame(spoken.platform(), kStorage, hooks));
 }
@@ -94,13 +92,15 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
 int main() {
   auto platform = kobi::CreateWebPlatform();
   kobi::WebPlatform& page = *platform;
+  // The announcer always follows the game; the page's checkbox decides
+  // whether its live region passes them on.
+  kobi::PageSpeech speech;
   // A replay the player chose on the page plays first, instead of a game.
-  if (auto status = kobi::PlayChosenReplay(page, kShipped)) {
+  if (auto status = kobi::PlayChosenReplay(page, kShipped, speech)) {
     page.ShowEnded(*status);
     kobi_web_wait_to_play_again();
     page.StartAgain();
   }
-  kobi::PageSpeech speech;
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
     kobi_web_start_loading_storage(kStorage);
