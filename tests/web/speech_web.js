@@ -4,7 +4,8 @@
 // canvas as an application with a label; the checkbox that turns speech on,
 // reached from the game by Shift+Tab and remembered across a reload; the
 // page's controls by keyboard (Tab back to the game, Enter on "Play again");
-// the end said in the live region; and silence while it is not ticked.
+// the end said in the live region; a replay said; and silence while it is
+// not ticked.
 //     node speech_web.js SITE_DIRECTORY
 'use strict';
 const fs = require('fs');
@@ -169,6 +170,32 @@ async function main() {
     box = await accessible(cdp, '#kobi-speech');
     if (box.checked !== 'true') fail('the box was not remembered: ' + JSON.stringify(box));
     console.log('reload: the box remembered in the browser\'s storage, the title spoken');
+
+    // A replay chosen on the page speaks while the box is ticked: what the
+    // live regions say is kept as it comes, the replay being quick.
+    await context.addInitScript(() => {
+      window.kobiHeard = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        for (const id of ['kobi-announcement', 'kobi-announcement-queued']) {
+          const region = document.getElementById(id);
+          new MutationObserver(() => window.kobiHeard.push(region.textContent.replace(/\u00a0/g, '')))
+            .observe(region, { childList: true, subtree: true, characterData: true });
+        }
+      });
+    });
+    const replay = fs.readFileSync(path.join(__dirname, '..', 'replays', 'won-easy.kobirec'), 'latin1');
+    await page.evaluate((text) => {
+      sessionStorage.setItem('kobi-replay', text);
+      sessionStorage.setItem('kobi-replay-name', 'won-easy.kobirec');
+      sessionStorage.setItem('kobi-replay-speed', '8');
+    }, replay);
+    await page.reload();
+    await page.waitForFunction(() => window.kobiExitStatus !== undefined, null, { timeout: 60000 });
+    const heard = await page.evaluate(() => window.kobiHeard);
+    const won = heard.find((text) => text.startsWith('Won in '));
+    if (!won || heard[heard.length - 1] !== 'KOBI has ended.')
+      fail('the replay on the page said: ' + JSON.stringify(heard.slice(-8)));
+    console.log(`replay: the page's replay said "${won}" and the end`);
     console.log('passed');
   } finally {
     await browser.close();
