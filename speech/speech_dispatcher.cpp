@@ -73,15 +73,18 @@ struct Line {
   // Given up: text from here on, on an output of its own.
   std::unique_ptr<TextSpeech> text;
 
-  // Called with the mutex held.
-  void GiveUp(std::string_view why) {
+  // Called with the mutex held, which it lets go while it tells why: a
+  // stderr that nobody reads must hold up this thread alone.
+  void GiveUp(std::unique_lock<std::mutex>& lock, const std::string& why) {
     if (text) return;
-    TellNoVoice(messages, why);
     text = std::make_unique<TextSpeech>(text_fd);
     if (sending) text->Say(sending->text, sending->interrupt);
     for (const Announcement& a : waiting) text->Say(a.text, a.interrupt);
     waiting.clear();
     changed.notify_all();
+    lock.unlock();
+    TellNoVoice(messages, why);
+    lock.lock();
   }
 };
 
@@ -101,7 +104,7 @@ void Speak(const std::shared_ptr<Line>& line) {
   }
   std::unique_lock lock(line->mutex);
   line->busy = false;
-  if (connection == nullptr) return line->GiveUp(why_not);
+  if (connection == nullptr) return line->GiveUp(lock, why_not);
   for (;;) {
     line->changed.notify_all();
     line->changed.wait(lock, [&] { return line->text || line->closing || !line->waiting.empty(); });
@@ -123,7 +126,7 @@ void Speak(const std::shared_ptr<Line>& line) {
     if (line->text) return;
     if (!taken) {
       line->sending = said;
-      line->GiveUp("speech-dispatcher stopped taking the announcements");
+      line->GiveUp(lock, "speech-dispatcher stopped taking the announcements");
       return;
     }
   }
@@ -149,7 +152,7 @@ void Watch(const std::shared_ptr<Line>& line) {
     const Clock::time_point since = line->busy_since;
     line->changed.wait_until(lock, since + kDispatcherAnswerWait);
     if (line->busy && line->busy_since == since && Clock::now() >= since + kDispatcherAnswerWait && !line->text)
-      line->GiveUp("speech-dispatcher did not answer within " +
+      line->GiveUp(lock, "speech-dispatcher did not answer within " +
                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDispatcherAnswerWait).count()) +
                    " s");
   }
