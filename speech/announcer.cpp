@@ -204,14 +204,18 @@ void Announcer::SettleMenu(int key) {
   const int choice = session_->MenuChoice;
   const std::string item = Row(choice + 5);
   const std::string selection = item + ", " + PlaceOf(choice, 1, 8);
-  if (!appeared_ || key == kWholeScreenKeyInMenu) {
-    appeared_ = true;
+  if (key == kWholeScreenKeyInMenu || (!appeared_ && !menu_told_)) {
+    // The whole menu the first time it appears, and when asked for.
     SayScreen(selection, ScreenList());
+  } else if (!appeared_) {
+    Say(Sentence(selection), true);
   } else if (key == kRepeatKeyInMenu) {
     Say(last_said_, true);
   } else if (item != selected_) {
     Say(Sentence(selection), interrupt_);
   }
+  appeared_ = true;
+  menu_told_ = true;
   selected_ = item;
 }
 

@@ -71,6 +71,7 @@ class Announcer {
   Session* session_ = nullptr;
   Place place_ = Place::None;
   bool appeared_ = false;  // the current screen has been told
+  bool menu_told_ = false; // the whole menu has been told once this run
   std::vector<int> keys_;  // key codes taken since the last settle
   bool clicked_ = false;   // a mouse button was seen since the last settle
   bool interrupt_ = false; // what this settle says follows the player's input

@@ -152,8 +152,9 @@ const char* const kLowScores =
     "Press the R to reset scores.\nPress any other key to return to menu.\nESCape to Quit.";
 
 // Each screen with the keys that matter there: what appears is said with
-// its selection and place first, then the whole screen once as a list; a
-// move says the new selection alone; nothing is said unasked.
+// its selection and place first, then the whole screen as a list (the menu
+// the first time only); a move says the new selection alone; nothing is
+// said unasked.
 TEST(SpeechTest, EachScreenAndKeyIsHeard) {
   auto menu = [](HeadlessPlatform& p) { p.Key('x').Wait(0.5); };
   auto down = [menu](int times) {
@@ -183,7 +184,7 @@ TEST(SpeechTest, EachScreenAndKeyIsHeard) {
         "Use UP/DOWN to select parameter.\nUse LEFT/RIGHT to change value.\n1 Width 20.\n2 Height 12.\n"
         "3 No. of Cats 40.\nPress any other key or click the mouse when you are ready.\nESCape to quit."}},
       {"colours appear", down(4), [](HeadlessPlatform& p) { p.Key('x').Wait(0.5).Down().Enter().Wait(0.5); },
-       {"Show Low Scores, 5 of 8.\n" + MenuList(), "Change Colors, 6 of 8.",
+       {"Show Low Scores, 5 of 8.", "Change Colors, 6 of 8.",
         "6 TEXT, colour 31: red 2, green 3, blue 3, 7 of 15.\n"
         "Use UP/DOWN to select palette.\nUse LEFT/RIGHT to change color.\n"
         "0 BACKGROUND, colour 8: red 0, green 0, blue 1.\n1 BUTTON, colour 55: red 3, green 3, blue 2.\n"
