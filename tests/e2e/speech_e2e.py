@@ -231,7 +231,12 @@ def scenario_dispatcher(suite):
         try:
             wait_for("speech-dispatcher to receive the title", lambda: said("Hit any key to continue"), 15)
             game.keys("x")
-            wait_for("speech-dispatcher to receive the menu", lambda: said(MENU_SELECTED), 15)
+            wait_for("speech-dispatcher to receive the menu", lambda: said("Press any other key when you are ready"), 15)
+            spoken_lines = spoken.read_text(errors="replace").splitlines()
+            selection = next((i for i, l in enumerate(spoken_lines) if MENU_SELECTED in l), None)
+            rest = next(i for i, l in enumerate(spoken_lines) if "What is your pleasure?" in l)
+            if selection is None or selection > rest:
+                raise E2EError("the voice was not given the menu's selection before the rest of it")
             game.keys("Return")
             wait_for("speech-dispatcher to receive the game's start", lambda: said("8 by 8 board, "), 15)
         except E2EError:
