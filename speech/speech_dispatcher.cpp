@@ -70,7 +70,8 @@ struct Line {
   Clock::time_point busy_since = Clock::now();
   bool closing = false;
   bool closed = false;  // the connection is closed and the thread done
-  // Given up: text from here on, on an output of its own.
+  // Given up: text from here on, on an output of its own; set once, never
+  // taken away.
   std::unique_ptr<TextSpeech> text;
 
   // Called with the mutex held, which it lets go while it tells why: a
@@ -171,10 +172,11 @@ class DispatcherSpeech : public SpeechOutput {
     line_->changed.notify_all();
     const Clock::time_point deadline = Clock::now() + kLastWordsWait;
     line_->changed.wait_until(lock, deadline, [&] { return line_->closed || line_->text; });
-    // Text that took over has the rest of the time for its last words.
-    std::unique_ptr<TextSpeech> text = std::move(line_->text);
+    // Text that took over has its own time for the last words. Once set it
+    // stays, and the threads still running read it.
+    TextSpeech* const text = line_->text.get();
     lock.unlock();
-    text.reset();
+    if (text) text->Finish();
   }
 
   void Say(const std::string& text, bool interrupt) override {

@@ -38,8 +38,11 @@ inline constexpr size_t kMostTextWaiting = 64 * 1024;
 class TextSpeech : public SpeechOutput {
  public:
   explicit TextSpeech(int fd);
-  // Waits at most kLastWordsWait for what is still to be written.
+  // Finishes.
   ~TextSpeech() override;
+  // Takes no more, and waits at most kLastWordsWait for what is still to be
+  // written.
+  void Finish();
   TextSpeech(const TextSpeech&) = delete;
   TextSpeech& operator=(const TextSpeech&) = delete;
   void Say(const std::string& text, bool interrupt) override;

@@ -77,8 +77,11 @@ TextSpeech::TextSpeech(int fd) : queue_(std::make_shared<Queue>(fd)) {
   });
 }
 
-TextSpeech::~TextSpeech() {
+TextSpeech::~TextSpeech() { Finish(); }
+
+void TextSpeech::Finish() {
   std::unique_lock lock(queue_->mutex);
+  if (queue_->closing) return;
   queue_->closing = true;
   queue_->changed.notify_all();
   // A reader that has stopped keeps the rest; the thread, asleep in its
