@@ -1,7 +1,9 @@
 // The announcements for a player who cannot see the screen, heard through
 // whole runs of the scripted player: each screen, each key, a won and a
 // lost game, and the rule that moving on cuts short what is still said.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -513,6 +515,32 @@ TEST(SpeechTest, TheAnnouncersKeysAreIgnoredByTheGameWhereTheyAreUsed) {
     EXPECT_EQ(seen[0].sounds.size(), seen[1].sounds.size()) << c.where;
     EXPECT_EQ(seen[0].settings, seen[1].settings) << c.where;
   }
+}
+
+// A reader that has fallen behind (here a pipe that is full) never holds up
+// the announcements: they wait on the text output's own thread, and one that
+// interrupts drops those not yet written, as a voice cuts them short.
+TEST(SpeechTest, TextForAReaderThatFallsBehindKeepsTheNewestAnnouncement) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  std::string heard;
+  {
+    TextSpeech text(pipe_ends[1]);
+    text.Say(std::string(20000, 'x'), false);  // more than the pipe holds: the writer waits
+    text.Say("stale", false);
+    text.Say("fresh", true);
+    char buffer[4096];
+    while (heard.find("fresh\n") == std::string::npos) {
+      const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      heard.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(pipe_ends[1]);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(heard.find("stale"), std::string::npos);
+  EXPECT_EQ(heard.substr(heard.size() - 6), "fresh\n");
 }
 
 class SpeechInGameTest : public testing::GameTest {};
