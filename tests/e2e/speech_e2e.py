@@ -9,7 +9,8 @@ text        --speak=text: each announcement a line on stdout as the keys go in,
 dispatcher  --speak through a speech-dispatcher started here with a logging
             output module (no sound card): the server receives the text;
 by-ear      a whole easy game won from the announcements alone, a name entered
-            and the low scores read (KOBI_TRANSCRIPT=FILE keeps what was said);
+            and the low scores read (KOBI_TRANSCRIPT=FILE keeps what was said),
+            then the best time's replay listened to;
 fallback    --speak with no speech-dispatcher to reach: one line says so, with
             its reason, and the announcements come as text;
 stalled-pipe     --speak=text into a pipe nobody reads: the game plays on and
@@ -571,6 +572,16 @@ def scenario_by_ear(suite):
                 Path(transcript).write_text(game.stderr_text())
             print("  won by ear in game %d, %d lines: %s, said %.3f s after the winning key"
                   % (attempt, len(output_lines(game)), outcome, player.end_said_after))
+            # The best time can be listened to: its replay says its game, from
+            # the board to the win, and nothing of what came before it.
+            listened = suite.start("by-ear-replay", wait_for_window=False, directory=game.directory,
+                                   env={"XDG_CONFIG_HOME": game.env["XDG_CONFIG_HOME"]},
+                                   args=("--replay", "best-easy.kobirec", "--replay-speed", "8", "--speak=text"))
+            expect_exit(listened, 0, "the best time's replay")
+            said = [l for l in output_lines(listened) if not l.startswith("KOBI: ")]
+            if not said or not said[0].startswith(EASY_START) or outcome not in said or said[-1] != ENDED:
+                raise E2EError("the best time's replay said:\n%s" % listened.stderr_text())
+            print("  the best time's replay said its game, %r and the end" % outcome)
             return
         if outcome:  # lost: Esc once the tune has played and the message is up
             wait_for("the loser's message",
