@@ -176,7 +176,8 @@ def scenario_text(suite):
     # The next run, without the option, speaks as it was left.
     again = suite.start("speak-remembered", directory=game.directory, env={"XDG_CONFIG_HOME": game.env["XDG_CONFIG_HOME"]})
     heard(again, TITLE, "the remembered speech")
-    again.keys("x", "Escape")
+    key_heard(again, "x", MENU_SELECTED, "the menu in the next run")  # keys before it are let go
+    again.keys("Escape")
     expect_exit(again, 0, "Esc on the menu")
     print("  window.conf's speech = text speaks the next run too")
 
