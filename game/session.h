@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "devices/machine.h"
@@ -39,6 +40,8 @@ struct Session {
   Random random;
   Speaker speaker;
   NameEntry name_entry;
+  // Told when a new best time has its name and kobi4.dat holds it.
+  std::function<void()> best_time_kept;
 };
 
 // What a screen leads to.
