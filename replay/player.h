@@ -36,6 +36,10 @@ class ReplayPlatform : public Platform {
     // hooks (speech follows a replay this way); nothing: the game is told
     // by this platform directly.
     std::function<Platform&(ReplayPlatform& player, RunHooks& hooks)> around_game;
+    // Told once the replay is over (played to its end, or stopped), its last
+    // frame shown, before the game is asked to quit: a front end that cannot
+    // unwind the screens the game is in (the web page) ends the run here.
+    std::function<void()> at_end;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);

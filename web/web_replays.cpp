@@ -11,6 +11,7 @@ extern "C" {
 // web_library.js
 int kobi_web_take_chosen_replay(const char* directory);
 void kobi_web_replay_log(const char* line);
+void kobi_web_replay_ended();
 }
 
 namespace kobi {
@@ -37,6 +38,10 @@ std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::p
     shown_speech.emplace(speech, [&player] { return player.Showing(); });
     return spoken.emplace(player, &*shown_speech, hooks).platform();
   };
+  // The page is built without C++ exceptions, so the quit request cannot
+  // unwind the screens: the run ends where the replay does, the last frame
+  // shown (the replay's settings, in a folder of their own, go unsaved).
+  options.at_end = [] { kobi_web_replay_ended(); };
   return PlayReplay(platform, replay, pictures, options);
 }
 
