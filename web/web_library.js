@@ -168,7 +168,10 @@ mergeInto(LibraryManager.library, {
       // picture to the controls before it. The game keeps Tab, its mark key,
       // and every other key wherever the focus is. Once it has ended, the
       // keys are the page's.
-      var onControl = [page.canvas, document.body, document.getElementById('kobi-text')].indexOf(event.target) < 0;
+      // A control counts when the keyboard took the focus there: one tapped
+      // or clicked (the mark mode button) leaves the keys to the game.
+      var onControl = [page.canvas, document.body, document.getElementById('kobi-text')].indexOf(event.target) < 0 &&
+                      event.target.matches(':focus-visible');
       if (page.ended) return;
       if (event.key === 'Tab' && (onControl || event.shiftKey)) return;
       if (onControl && (event.key === 'Enter' || event.key === ' ')) return;
