@@ -41,7 +41,7 @@ from kobi_checks import (CONGRATULATIONS, LOSER_MESSAGES, NAME_PROMPT, WINNER_ME
 from kobi_screen import HEIGHT, WIDTH, PngError, Shot  # noqa: E402
 from kobi_session import (E2EError, _die_with_suite, run_from_command_line, settings_lines,  # noqa: E402
                           wait_for)
-from run_e2e import SOUND_LINE, framed_at, is_board, note, read_game  # noqa: E402
+from run_e2e import SOUND_LINE, deduce, framed_at, guess, is_board, note, read_game  # noqa: E402
 
 USER = "kobi-e2e"
 # The output is exactly 4:3, so the picture fills the window, and each of
@@ -222,7 +222,10 @@ class Game:
                                           "XDG_DATA_HOME": str(session.data), "XDG_CONFIG_HOME": str(session.config)},
                                          stdout=log)
         session.games.append(self)
-        self.window = wait_for("the game's window", self._window, 15, interval=0.05)
+        try:
+            self.window = wait_for("the game's window", self._window, 15, interval=0.05)
+        except E2EError as error:
+            raise E2EError("%s; the game says: %s" % (error, self.output() or "nothing")) from None
 
     def _window(self):
         self.check_running()
@@ -346,7 +349,7 @@ def scenario_play(session):
     note("the window's app id is kobi; it has the focus and fills the output")
     shipped = settings_lines(session.prefix / "share" / "kobi" / "kobi4.dat")
 
-    title = game.shot_until("the title screen", lambda s: s.ink(23, 55) == {10} and s.ink(22, 58) == {10},
+    game.shot_until("the title screen", lambda s: s.ink(23, 55) == {10} and s.ink(22, 58) == {10},
                             ignore=title_animation)
     note("title: the output shows the cat and its two lines (the tail and shimmer aside)")
 
@@ -376,6 +379,7 @@ def scenario_play(session):
         shot = menu_move(game, "Down", shot, old, old % 8 + 1)
     note("colours screen: every sample sprite; Down wraps the menu frame from item 8 to 1")
 
+    started = time.monotonic()
     game.keys("Return")
     board = Board(8, 8)
     shot = game.shot_until("the easy board", is_board)
@@ -388,43 +392,82 @@ def scenario_play(session):
                                lambda s: kit.classify(s.region(*board.pixel(1, 1)))[0] == kind)
         read_game(shot, board, kit, (1, 1), {(1, 1): kind})
         check_status_line(shot, kit, 10, marks)
-    game.keys("Right")
-    shot = game.shot_until("the frame on (2, 1)", framed_at(*board.pixel(2, 1)))
-    game.keys("space")
-    shot = game.shot_until("cell (2, 1) uncovered", lambda s: has_end_message(s, kit) or kit.fits(
-        kit.read(s, 19, 22, 65), CONGRATULATIONS) or kit.classify(s.region(*board.pixel(2, 1)))[0] != "covered")
+    won, shot, cheeses = play_to_end(game, board, kit, shot, cats)
+    played = time.monotonic() - started
     expected = list(shipped)
     expected[SOUND_LINE] = " 0 "
-    if kit.fits(kit.read(shot, 19, 22, 65), CONGRATULATIONS):
-        # A board that one flood opens whole: a best time, with a name.
+    if won:
         game.shot_until("the name prompt", lambda s: kit.fits(kit.read(s, 20, 22, 49), NAME_PROMPT))
         game.type_text("Lea")
         game.shot_until("the name typed", lambda s: kit.read(s, 20, 50, 52) == "Lea")
         game.keys("Return")
         shot = game.shot_until("the winner message", lambda s: end_message(s, kit, WINNER_MESSAGES))
-        outcome = "won at once, the name Lea typed"
         expected[22] = "Lea"
-    elif has_end_message(shot, kit):
+        outcome = "won (%d cheese(s) found), a best time with the name Lea typed" % cheeses
+    else:
         if end_message(shot, kit, LOSER_MESSAGES) is None:
             fail("row 21 should hold one of the loser messages: %r" % kit.read(shot, 21, 22, 65), shot)
         outcome = "lost on a cat"
-    else:
-        read_game(shot, board, kit, (2, 1))
-        outcome = "uncovered %r" % (kit.classify(shot.region(*board.pixel(2, 1)))[0],)
-    note("easy game: %d cats; Tab cycles flag, question mark and button with the count; Right and Space: %s"
-         % (cats, outcome))
+    note("easy game: %d cats; Tab cycles flag, question mark and button with the count; played by the arrows and"
+         " Space to its end: %s" % (cats, outcome))
 
     game.keys("Escape")
     status = game.wait_exit()
     if status != 0:
         fail("Esc: exit status %d, expected 0: %s" % (status, game.output()))
     saved = settings_lines(game.settings)
-    if expected[22] == "Lea":
-        expected[0] = saved[0] if saved[0].strip().lstrip("-").isdigit() else number_text(9999)
+    if won:
+        # The time is the clock's, less five seconds a cheese.
+        best = int(saved[0]) if saved[0].strip().lstrip("-").isdigit() else None
+        if best is None or not -1 - 5 * cheeses <= best <= played + 1 - 5 * cheeses:
+            fail("kobi4.dat: the easy game's best time %r is not within the %.1f s played, less 5 s for each of"
+                 " %d cheese(s)" % (saved[0], played, cheeses))
+        expected[0] = number_text(best)
     if saved != expected:
-        fail("kobi4.dat after Esc: %s, expected %s" % (
-            [(i + 1, a, b) for i, (a, b) in enumerate(zip(saved, expected)) if a != b] or saved, expected))
-    note("Esc ends the game with status 0; kobi4.dat is the shipped one with the sound switched off")
+        fail("kobi4.dat after Esc differs from the shipped one with the sound off%s: %s" % (
+            " and the best time" if won else "",
+            ["line %d: %r, expected %r" % (i + 1, a, b) for i, (a, b) in enumerate(zip(saved, expected)) if a != b]
+            or saved))
+    note("Esc ends the game with status 0; kobi4.dat is the shipped one with the sound switched off%s"
+         % (" and the best time" if won else ""))
+
+
+def move_frame(game, board, frame, cell):
+    """Moves the board's frame from `frame` to `cell` by the arrow keys, one
+    key and one look at a time."""
+    x, y = frame
+    while (x, y) != cell:
+        if x != cell[0]:
+            key, x = ("Right", x + 1) if cell[0] > x else ("Left", x - 1)
+        else:
+            key, y = ("Down", y + 1) if cell[1] > y else ("Up", y - 1)
+        game.keys(key)
+        game.shot_until("the frame on (%d, %d)" % (x, y), framed_at(*board.pixel(x, y)))
+
+
+def play_to_end(game, board, kit, shot, total_cats):
+    """Plays the running game by keys, uncovering the cells the digits prove
+    safe or else the best guess; returns (won, last shot, cheeses found)."""
+    kinds = read_game(shot, board, kit, (1, 1))
+    frame = (1, 1)
+    cats = set()
+    cheeses = 0
+    while True:
+        safe = deduce(board, kinds, cats)
+        cell = min(safe) if safe else guess(board, kinds, cats, total_cats)
+        move_frame(game, board, frame, cell)
+        frame = cell
+        px, py = board.pixel(*cell)
+        game.keys("space")
+        shot = game.shot_until("cell %s uncovered" % (cell,), lambda s: has_end_message(s, kit) or kit.fits(
+            kit.read(s, 19, 22, 65), CONGRATULATIONS) or kit.classify(s.region(px, py))[0] not in ("covered", "cat"))
+        if kit.fits(kit.read(shot, 19, 22, 65), CONGRATULATIONS):
+            kinds, _ = board.read(shot, kit, skip_rows=(19, 20))
+            return True, shot, cheeses + (kinds.get(cell) == "cheese")
+        if has_end_message(shot, kit):
+            return False, shot, cheeses
+        kinds = read_game(shot, board, kit, cell)
+        cheeses += kinds[cell] == "cheese"
 
 
 def main():
