@@ -93,10 +93,17 @@ class Session:
     the installed game under it."""
 
     def __init__(self, cmake, build, keep):
+        self.cmake = cmake
+        self.build = build
         self.keep = keep
         self.games = []
         self.processes = []
+        self.scratch = None
+        self.sway_log = None
         self.user = test_user()
+
+    def start(self):
+        cmake, build = self.cmake, self.build
         prefix = Path(build).resolve() / "wayland-e2e" / "prefix"
         shutil.rmtree(prefix, ignore_errors=True)
         installed = subprocess.run([cmake, "--install", str(build), "--prefix", str(prefix)],
@@ -200,7 +207,10 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
-        self.sway_log.close()
+        if self.sway_log:
+            self.sway_log.close()
+        if self.scratch is None:
+            return
         if failed or self.keep:
             print("  scratch directory kept: %s" % self.scratch)
         else:
@@ -342,6 +352,7 @@ def menu_move(game, key, before, old, new):
 def scenario_play(session):
     """The title, the menu, the sound switch, the colours screen and an easy
     game, all by keys; Esc ends with status 0 and the switch saved."""
+    session.start()
     game = Game(session)
     if not game.window.get("focused") or (game.window["rect"]["width"], game.window["rect"]["height"]) != OUTPUT:
         fail("the game's window should have the focus and fill the %d x %d output: %s"
