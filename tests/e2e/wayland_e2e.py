@@ -9,10 +9,11 @@ unprivileged user can read it: sway refuses to run as root, so when the test
 is root the compositor, the tools and the game run as the system user
 kobi-e2e (made when missing), with a private XDG_RUNTIME_DIR. The installed
 launcher starts the game on SDL's wayland driver; it plays the title, the
-menu, the colours screen and an easy game. Each screen is checked on the
-game's own F12 screenshot, as the X suite checks them, and grim's picture of
-the output must show that screenshot's every pixel. Esc ends the game with
-status 0, and kobi4.dat holds the sound switch turned off on the menu.
+menu, the colours screen and an easy game to its end. Each screen is checked
+on the game's own F12 screenshot, as the X suite checks them, and grim's
+picture of the output must show that screenshot's every pixel. Esc ends the
+game with status 0, and kobi4.dat holds the sound switch turned off on the
+menu (and the best time, when the game was won).
 
 Every wtype process is a new virtual keyboard. When the last keyboard leaves
 the seat, sway takes the keyboard away from its clients, and the next wtype's
@@ -65,7 +66,7 @@ class Skipped(Exception):
     pass
 
 
-def test_user():
+def unprivileged_user():
     """The account that runs the compositor, the tools and the game: None for
     the one running the test, unless that is root."""
     if os.geteuid() != 0:
@@ -100,7 +101,7 @@ class Session:
         self.processes = []
         self.scratch = None
         self.sway_log = None
-        self.user = test_user()
+        self.user = unprivileged_user()
 
     def start(self):
         cmake, build = self.cmake, self.build
