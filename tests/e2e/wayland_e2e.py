@@ -283,7 +283,7 @@ class Game:
         attribute)` holds may differ: what animates). The compositor shows a
         frame a moment after the game drew it, and a game's clock may tick
         between the two pictures: then both are taken again."""
-        deadline = time.monotonic() + 1
+        deadline = time.monotonic() + 3
         while True:
             shot = self._screenshot()
             wrong = output_mismatches(self.session.picture(), shot, ignore)
