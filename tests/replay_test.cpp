@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "files/regular_file.h"
 #include "headless/headless_platform.h"
+#include "replay/crash_recording.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/safe_write.h"
@@ -267,6 +269,24 @@ TEST(BadReplayTest, FilesThatAreNoReplayAreRefusedByName) {
     EXPECT_EQ(wrong->rfind(ShownPath(c.file).string() + ": ", 0), 0u) << *wrong;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
   }
+}
+
+// Crash replays are named by the local time of the crash; more in one
+// second are numbered, and every name stays a plain file name.
+TEST(CrashReplayTest, NamesStayPlainAndDistinct) {
+  char name[64];
+  CrashReplayName(1799046489, 3600, 0, name);
+  EXPECT_STREQ(name, "kobi-crash-20270104-080809.kobirec");
+  std::set<std::string> names;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    CrashReplayName(1799046489, -5 * 3600, attempt, name);
+    const std::string text = name;
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-"),
+              std::string::npos) << text;
+    names.insert(text);
+  }
+  EXPECT_EQ(names.size(), 100u);
+  EXPECT_TRUE(names.count("kobi-crash-20270104-020809-10.kobirec"));
 }
 
 // The file goes into place whole, readable by the player alone, and never
