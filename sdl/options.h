@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/printable_text.h"
 #include "platform/window_options.h"
 
 namespace kobi {
@@ -50,10 +51,6 @@ WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings&
 
 std::string UsageText();
 std::string VersionText();
-
-// What the player typed, as it may be put on a terminal: a byte that does
-// not print (an escape sequence, say) becomes \xNN; printing UTF-8 stays.
-std::string Printable(std::string_view text);
 
 // The words for the values, as the command line and the remembered file spell them.
 std::string_view ScalingName(Scaling scaling);

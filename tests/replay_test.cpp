@@ -234,12 +234,16 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, "\nevents ", "\nevents 99999999999"), "the number of events"},
       {Replace(good, "\nevents 261\n", "\nevents 6000000\n"), "fewer events than"},
       {Replace(good, "\n|", "\n#"), "settings is damaged"},
+      // The file's own text reaches the terminal with no byte it would act on.
+      {Replace(good, "behaviour 1\nversion test\n", "behaviour 2\nversion \\x1b]2;owned\\x07\n"),
+       "recorded by KOBI \\x1b]2;owned\\x07, whose"},
   };
   for (const auto& c : cases) {
     Replay parsed;
     const auto wrong = ParseReplay(c.text, parsed);
     ASSERT_TRUE(wrong.has_value()) << c.says;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
+    EXPECT_EQ(wrong->find_first_of("\x1b\x07"), std::string::npos) << *wrong;
   }
 }
 

@@ -249,7 +249,8 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
       {"speech = text\n", Speaking(Speech::Text), ""},
       {"size=1000x700\nspeech = on\n", With(1000, 700, false),
        "line 2: speech 'on' is not voice, text or off; the defaults are used instead"},
-      {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700"},
+      {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700\\x00\\xff'"},
+      {"scale=\x1b]2;owned\x07\n", With(0, 0, false), "line 1: scale '\\x1b]2;owned\\x07' is not sharp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
