@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "replay/safe_write.h"
 #include "settings/settings.h"
@@ -23,6 +25,30 @@ std::optional<std::string> SettingsAsRead(const std::filesystem::path& file) {
   std::string bytes;
   if (ReadRegularFile(file, 64 * 1024, bytes).status != FileReadStatus::Ok) return std::nullopt;
   return bytes;
+}
+
+// Whether the two names lead to one file (or would, once it is made).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
+    return std::filesystem::equivalent(a, b, error);
+  const auto canonical_a = std::filesystem::weakly_canonical(a, error);
+  const auto canonical_b = std::filesystem::weakly_canonical(b, error);
+  return !error && canonical_a == canonical_b;
+}
+
+// Whether an existing `file` holds anything but a replay.
+bool HoldsSomethingElse(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) return false;
+  if (!std::filesystem::is_regular_file(status)) return true;
+  // Its first line is enough: only a regular file is opened, so nothing waits.
+  const std::string first_line = std::string(kReplayFirstLine) + "\n";
+  std::string start(first_line.size(), '\0');
+  std::ifstream in(file, std::ios::binary);
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  return !in || start != first_line;
 }
 
 }  // namespace
@@ -68,6 +94,15 @@ std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesys
   return std::nullopt;
 }
 
+std::optional<std::string> SessionRecording::WouldDestroy(const std::filesystem::path& file,
+                                                          const std::vector<std::filesystem::path>& own_files) {
+  const std::string shown = "cannot record into " + Printable(ShownPath(file).string());
+  for (const std::filesystem::path& own : own_files)
+    if (SameFile(file, own)) return shown + ": it is the game's own " + Printable(own.filename().string());
+  if (HoldsSomethingElse(file)) return shown + ": it exists and is not a replay, so it is left as it is";
+  return std::nullopt;
+}
+
 void SessionRecording::ReadStartSettings() {
   recorder_.SetStartSettings(SettingsAsRead(directory_ / kSettingsFileName));
 }
@@ -79,6 +114,11 @@ void SessionRecording::Observe(RunHooks& hooks) {
 
 int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
+  // Something else may have taken the name during the session.
+  if (auto harm = WouldDestroy(*record_file_, {})) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", harm->c_str());
+    return 1;
+  }
   if (auto failure = WriteFileWhole(*record_file_, recorder_.FileText())) {
     std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", failure->c_str());
     return 1;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program/program.h"
 #include "replay/crash_recording.h"
@@ -48,6 +49,11 @@ class SessionRecording {
   // Why a session could not be recorded into `file` ("cannot record into
   // …: <reason>"), found before the session rather than after it.
   static std::optional<std::string> CannotRecordInto(const std::filesystem::path& file);
+  // Why recording into `file` would destroy something: it is one of
+  // `own_files` (the game's settings, pictures, window file), or it exists
+  // and is not a replay. Such a file is never written.
+  static std::optional<std::string> WouldDestroy(const std::filesystem::path& file,
+                                                 const std::vector<std::filesystem::path>& own_files);
   // The platform to run the game on.
   Platform& platform() { return recorder_; }
   void ScreenshotTaken() { recorder_.ScreenshotTaken(); }

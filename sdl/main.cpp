@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sdl/options.h"
+#include "menus/title.h"
+#include "settings/settings.h"
 #include "program/program.h"
 #include "replay/session_replays.h"
 #include "speech/spoken_run.h"
@@ -32,12 +34,24 @@ int main(int argc, char** argv) {
     case kobi::CommandLine::Action::Run:
       break;
   }
+  const std::filesystem::path window_file =
+      kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   // A replay or recording named on the command line is where the player was.
   std::optional<std::filesystem::path> record_file;
-  if (line.record_file) record_file = std::filesystem::absolute(*line.record_file);
-  if (auto wrong = record_file ? kobi::SessionRecording::CannotRecordInto(*record_file) : std::nullopt) {
-    std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
-    return 1;
+  if (line.record_file) {
+    record_file = std::filesystem::absolute(*line.record_file);
+    const std::filesystem::path data = line.data_dir.value_or(".");
+    std::vector<std::filesystem::path> own_files = {data / kobi::kSettingsFileName};
+    for (const char* picture : kobi::kTitlePictureNames) own_files.push_back(data / picture);
+    if (!window_file.empty()) own_files.push_back(window_file);
+    if (auto harm = kobi::SessionRecording::WouldDestroy(*record_file, own_files)) {
+      std::fprintf(stderr, "kobi: %s\n", harm->c_str());
+      return kobi::kExitUsage;
+    }
+    if (auto wrong = kobi::SessionRecording::CannotRecordInto(*record_file)) {
+      std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+      return 1;
+    }
   }
   kobi::Replay replay;
   if (line.replay_file) {
@@ -56,8 +70,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::filesystem::path window_file =
-      kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   kobi::RememberedWindow remembered;
   if (!window_file.empty()) remembered = kobi::ReadWindowFile(window_file);
   if (remembered.note) std::fprintf(stderr, "KOBI: %s\n", remembered.note->c_str());

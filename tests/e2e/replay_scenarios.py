@@ -110,8 +110,35 @@ def scenario_best_time_replay(suite):
     note("best time: best-easy.kobirec kept beside the settings, the easy game alone, plays to its end")
 
 
+def scenario_record_refused(suite):
+    """--record onto a file of the game's own, or onto any existing file that
+    is not a replay, is refused before the session: status 2, the file named,
+    not one byte of it changed."""
+    for target in ("kobi4.dat", "cat7.kbi", "tail22.kbi", ".config/kobi/window.conf", "notes.txt", "subdir"):
+        directory = Path(tempfile.mkdtemp(prefix="kobi-e2e-record-refused-"))
+        for source in suite.data_files:
+            shutil.copy(source, directory)
+        (directory / "notes.txt").write_bytes(b"not a replay\n")
+        (directory / "subdir").mkdir()
+        path = directory / target
+        before = path.read_bytes() if path.is_file() else None
+        game = suite.start("record-refused", wait_for_window=False, directory=directory, args=("--record", target))
+        expect_exit(game, 2, "kobi --record %s" % target)
+        text = game.stderr_text()
+        if "cannot record into" not in text or path.name not in text:
+            fail("kobi --record %s said %r" % (target, text))
+        after = path.read_bytes() if path.is_file() else None
+        if after != before or not (directory / "subdir").is_dir():
+            fail("kobi --record %s changed the file" % target)
+        if target.endswith("window.conf") and path.exists():
+            fail("kobi --record onto the window file left a file there")
+    note("--record onto kobi4.dat, the title pictures, window.conf, a text file, a directory:"
+         " status 2, named, untouched")
+
+
 REPLAY_SCENARIOS = {
     "best-time-replay": scenario_best_time_replay,
     "replay-round-trip": scenario_replay_round_trip,
     "replay-refused": scenario_replay_refused,
+    "record-refused": scenario_record_refused,
 }
