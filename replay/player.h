@@ -31,6 +31,9 @@ class ReplayPlatform : public Platform {
     // golden replays hash these).
     std::function<void(const Frame&)> frame_seen;
     std::function<void(int hz, double seconds)> sound_heard;
+    // Done instead of the game's own action should the display go away: a
+    // replay's settings are not the player's, so nothing is saved.
+    std::function<int()> display_lost;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);
@@ -54,7 +57,9 @@ class ReplayPlatform : public Platform {
   void WaitForInput(double deadline) override;
   void QueueSound(int hz, double seconds) override;
   void ShowError(const std::string& title, const std::string& text) override { real_.ShowError(title, text); }
-  void OnDisplayLost(std::function<int()> action) override { real_.OnDisplayLost(std::move(action)); }
+  void OnDisplayLost(std::function<int()> action) override {
+    real_.OnDisplayLost(options_.display_lost ? options_.display_lost : std::move(action));
+  }
 
  private:
   bool Shown() const { return next_ >= static_cast<size_t>(replay_.header.show_from); }

@@ -127,7 +127,8 @@ int SessionRecording::Finish(int status) {
 }
 
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings) {
+               ReplayPlatform::Options options, std::string* final_settings,
+               const ReplayScreenshots& screenshots) {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -137,6 +138,40 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
     return 1;
   }
   const std::filesystem::path directory(name.data());
+  // Removed however the replay ends: returned, thrown through, or the
+  // display lost, after which the process ends at once.
+  struct Removed {
+    const std::filesystem::path& directory;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(directory, ignored);
+    }
+  } removed{directory};
+  options.display_lost = [&real, &directory] {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    real.ShowError("KOBI", "The display was lost; the replay ended.");
+    return kExitDisplayLost;
+  };
+  int saved = 0;
+  bool told_of_limit = false, told_of_failure = false;
+  if (screenshots.save) {
+    options.take_screenshot = [&] {
+      if (saved >= kMostReplayScreenshots) {
+        if (!told_of_limit)
+          std::fprintf(stderr, "KOBI: the replay's screenshots after the first %d are not saved\n",
+                       kMostReplayScreenshots);
+        told_of_limit = true;
+        return;
+      }
+      if (auto failure = screenshots.save(screenshots.kept_in.value_or(directory))) {
+        if (!told_of_failure) std::fprintf(stderr, "KOBI: a replay's screenshot not saved: %s\n", failure->c_str());
+        told_of_failure = true;
+        return;
+      }
+      ++saved;
+    };
+  }
   int status = 1;
   if (replay.header.settings && WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
     real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
@@ -151,7 +186,11 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
       ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
     }
   }
-  std::filesystem::remove_all(directory, error);
+  // The game's own last word on a lost display is given back.
+  real.OnDisplayLost([] { return 1; });
+  if (screenshots.kept_in && saved > 0)
+    std::fprintf(stderr, "KOBI: the replay's %d screenshot%s saved in %s\n", saved, saved == 1 ? " is" : "s are",
+                 Printable(ShownPath(*screenshots.kept_in).string()).c_str());
   return status;
 }
 

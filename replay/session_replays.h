@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,10 +74,24 @@ class SessionRecording {
   std::optional<std::filesystem::path> record_file_;
 };
 
+// A replay saves no more screenshots than this (a real session rarely takes
+// a dozen; a forged file could ask for millions).
+inline constexpr int kMostReplayScreenshots = 300;
+
+// What a replay does with the screenshots the recording took.
+struct ReplayScreenshots {
+  // Saves the picture shown into a directory; the reason when it could not.
+  std::function<std::optional<std::string>(const std::filesystem::path&)> save;
+  // Where they are kept; none: in the replay's own directory, removed with it.
+  std::optional<std::filesystem::path> kept_in;
+};
+
 // Plays `replay` on `real` from its own settings, in a directory of its own
-// that is removed afterwards: the player's settings are never read nor
-// written. The title's pictures come from `pictures`. Gives the run's status.
+// that is removed afterwards however the replay ends (a lost display
+// included): the player's settings are never read nor written. The title's
+// pictures come from `pictures`. Gives the run's status.
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings = nullptr);
+               ReplayPlatform::Options options, std::string* final_settings = nullptr,
+               const ReplayScreenshots& screenshots = {});
 
 }  // namespace kobi

@@ -16,7 +16,8 @@ namespace kobi {
 
 namespace {
 
-enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed };
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed,
+                    ReplayScreenshots, Link };
 
 struct OptionName {
   std::string_view name;
@@ -25,7 +26,7 @@ struct OptionName {
   bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 13> kOptions = {{
+constexpr std::array<OptionName, 15> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -39,6 +40,8 @@ constexpr std::array<OptionName, 13> kOptions = {{
     {"record", Option::Record, true},
     {"replay", Option::Replay, true},
     {"replay-speed", Option::ReplaySpeed, true},
+    {"replay-screenshots", Option::ReplayScreenshots, true},
+    {"link", Option::Link, true},
 }};
 
 CommandLine Failure(std::string error) {
@@ -203,6 +206,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         if (value.empty()) return Failure("option '" + spelled + "' needs a file");
         (option->option == Option::Record ? line.record_file : line.replay_file) = value;
         break;
+      case Option::ReplayScreenshots:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a directory");
+        line.replay_screenshots = value;
+        break;
+      case Option::Link:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a file");
+        line.action = CommandLine::Action::Link;
+        line.link_file = value;
+        return line;
       case Option::ReplaySpeed: {
         const auto times = WholeNumber(value);
         if (value == "max") {
@@ -217,6 +229,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
   }
   if (line.record_file && line.replay_file) return Failure("--record and --replay cannot go together");
+  if (line.replay_screenshots && !line.replay_file) return Failure("--replay-screenshots goes with --replay");
   return line;
 }
 
@@ -272,6 +285,10 @@ std::string UsageText() {
          "                        your scores and settings are not touched\n"
          "  --replay-speed N      replay N times as fast: 1 (the default), 2, 4, 8,\n"
          "                        or max (as fast as it goes, no sound)\n"
+         "  --replay-screenshots DIR  keep the replay's screenshots in DIR (otherwise\n"
+         "                        they are not kept)\n"
+         "  --link FILE           print the web page's link that plays the replay in\n"
+         "                        FILE, and end\n"
          "  --help, -h            show this help and end\n"
          "  --version, -V         show the version and end\n"
          "\n"

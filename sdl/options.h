@@ -15,7 +15,7 @@ namespace kobi {
 inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
+  enum class Action { Run, Help, Version, Link, Error };
   Action action = Action::Run;
   std::string error;  // for Action::Error: what was wrong, one line
 
@@ -32,6 +32,8 @@ struct CommandLine {
   std::optional<std::string> record_file;  // --record: the session goes there
   std::optional<std::string> replay_file;  // --replay: plays that instead
   int replay_speed = 1;                    // 1, 2, 4 or 8; 0 for max
+  std::optional<std::string> replay_screenshots;  // where a replay's screenshots are kept
+  std::optional<std::string> link_file;    // --link: the replay whose link is printed
 };
 
 // Reads the arguments after the program's name. Long options may be
