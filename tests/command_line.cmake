@@ -35,6 +35,17 @@ foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/none
   endif()
 endforeach()
 
+# kobi --link: a replay's link on stdout, and a file that is not a replay
+# refused with its name.
+execute_process(COMMAND ${KOBI} --link ${REPLAY} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "#replay=[A-Za-z0-9_-]+\n$" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "kobi --link ${REPLAY}: status ${status}, stdout '${out}', stderr '${err}'")
+endif()
+execute_process(COMMAND ${KOBI} --link ${MANUAL} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^kobi: [^\n]*kobi.6: not a KOBI replay")
+  message(FATAL_ERROR "kobi --link ${MANUAL}: status ${status}, stdout '${out}', stderr '${err}'")
+endif()
+
 execute_process(COMMAND ${KOBI} --help RESULT_VARIABLE status OUTPUT_VARIABLE usage ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "kobi --help: status ${status}, stderr '${err}'")
