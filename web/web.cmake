@@ -50,9 +50,9 @@ set(KOBI_WEB_TOUCH ${CMAKE_CURRENT_LIST_DIR}/web_touch.js)
 set(KOBI_WEB_KEYS ${CMAKE_CURRENT_LIST_DIR}/web_keys.js)
 set(KOBI_WEB_SPEECH_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
 target_link_options(kobi_web PRIVATE
-  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage,kobi_web_take_lock,kobi_web_wait_to_play_again]
+  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage,kobi_web_take_lock,kobi_web_wait_to_play_again,kobi_web_take_linked_replay]
   -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
-  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
+  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString,stringToNewUTF8]
   "SHELL:--js-library ${KOBI_WEB_LIBRARY}" "SHELL:--js-library ${KOBI_WEB_STORAGE}"
   "SHELL:--js-library ${KOBI_WEB_TOUCH}" "SHELL:--js-library ${KOBI_WEB_KEYS}"
   "SHELL:--js-library ${KOBI_WEB_SPEECH_LIBRARY}"

@@ -1,5 +1,6 @@
 // Replays on the web page: a replay file the player chose or dropped on the
-// page plays there instead of a game (the page reloads with it).
+// page (the page reloads with it), or the one in the page's address (a
+// link), plays there instead of a game.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +10,8 @@
 
 namespace kobi {
 
-// Plays the replay the player chose, if any, and gives the run's status;
-// nothing when none was chosen. Every frame and tone is logged for the page
+// Plays the replay the player chose, or else the page's address holds, and
+// gives the run's status; nothing when there is none. Every frame and tone is logged for the page
 // (window.kobiReplayLog), as the golden replays compare them.
 std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures);
 
