@@ -14,7 +14,7 @@
 
 #include "files/printable_text.h"
 #include "files/regular_file.h"
-#include "replay/safe_write.h"
+#include "files/whole_file_writer.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -63,8 +63,9 @@ void BestTimeReplays::operator()(Session& session, Next next) {
     in_game_ = false;
     if (row_ >= 1 && row_ <= 3 && session.settings.LowScore[row_ - 1] < best_before_[row_ - 1]) {
       const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
-      if (auto failure = WriteFileWhole(file, recorder_.FileText(game_from_)))
-        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", failure->c_str());
+      const FileWrite written = WriteWholeFile(file, recorder_.FileText(game_from_));
+      if (written.status != FileWriteStatus::Ok)
+        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
     }
   }
   if (next != Next::Game) return;
@@ -119,8 +120,9 @@ int SessionRecording::Finish(int status) {
     std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", harm->c_str());
     return 1;
   }
-  if (auto failure = WriteFileWhole(*record_file_, recorder_.FileText())) {
-    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", failure->c_str());
+  const FileWrite written = WriteWholeFile(*record_file_, recorder_.FileText());
+  if (written.status != FileWriteStatus::Ok) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", written.reason.c_str());
     return 1;
   }
   return status;
@@ -173,7 +175,8 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
     };
   }
   int status = 1;
-  if (replay.header.settings && WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
+  if (replay.header.settings &&
+      WriteWholeFile(directory / kSettingsFileName, *replay.header.settings).status != FileWriteStatus::Ok) {
     real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
     ReplayPlatform player(real, replay, std::move(options));
