@@ -15,6 +15,7 @@
 #include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
+#include "replay/replay_directory.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -131,27 +132,16 @@ int SessionRecording::Finish(int status) {
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
                ReplayPlatform::Options options, std::string* final_settings,
                const ReplayScreenshots& screenshots) {
-  std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) {
-    real.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
+  // Removed however the replay ends; a lost display ends the process at
+  // once, so it is removed there too.
+  ReplayDirectory own;
+  if (auto failure = own.Make()) {
+    real.ShowError("KOBI", *failure);
     return 1;
   }
-  const std::filesystem::path directory(name.data());
-  // Removed however the replay ends: returned, thrown through, or the
-  // display lost, after which the process ends at once.
-  struct Removed {
-    const std::filesystem::path& directory;
-    ~Removed() {
-      std::error_code ignored;
-      std::filesystem::remove_all(directory, ignored);
-    }
-  } removed{directory};
-  options.display_lost = [&real, &directory] {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
+  const std::filesystem::path& directory = own.path();
+  options.display_lost = [&real, &own] {
+    own.Remove();
     real.ShowError("KOBI", "The display was lost; the replay ended.");
     return kExitDisplayLost;
   };
@@ -181,6 +171,7 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   } else {
     ReplayPlatform player(real, replay, std::move(options));
     RunHooks hooks;
+    std::error_code error;
     hooks.pictures = std::filesystem::absolute(pictures, error);
     hooks.lock_directory = false;
     status = RunGame(player, directory, hooks);

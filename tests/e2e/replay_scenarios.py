@@ -157,7 +157,7 @@ def with_screenshots(replay, count):
 def scenario_replay_leaves_nothing(suite):
     """A replay's files stay its own: its screenshots go into its own
     directory and are kept only in the --replay-screenshots one, a few hundred
-    at most; however it ends (its end, SIGTERM, the display lost) its
+    at most; however it ends (its end, SIGTERM, a crash, the display lost) its
     directory is removed and it claims no save."""
     scratch = Path(tempfile.mkdtemp(prefix="kobi-e2e-replay-scratch-"))
     forged = scratch / "shots.kobirec"
@@ -188,7 +188,7 @@ def scenario_replay_leaves_nothing(suite):
          " nothing left in $TMPDIR" % len(shots_of(kept)))
 
     from host_scenarios import own_server_game
-    for how in ("SIGTERM", "the display lost"):
+    for how in ("SIGTERM", "SIGSEGV", "the display lost"):
         server, game = own_server_game(suite, "replay-ended", env=env,
                                        args=("--replay", str(GOLDEN / "won-easy.kobirec")))
         time.sleep(1.0)
@@ -198,6 +198,10 @@ def scenario_replay_leaves_nothing(suite):
         if how == "SIGTERM":
             game.signal(signal.SIGTERM)
             expect_exit(game, 0, "a replay ended by SIGTERM")
+        elif how == "SIGSEGV":
+            # As a crash replay does when it crashes again where it did.
+            game.signal(signal.SIGSEGV)
+            expect_exit(game, -signal.SIGSEGV, "a replay that crashed")
         else:
             server.close()
             expect_exit(game, 3, "a replay whose display was lost")
@@ -206,7 +210,7 @@ def scenario_replay_leaves_nothing(suite):
             fail("a replay ended by %s left %s in $TMPDIR and said %r" % (how, left_behind(), text))
         server.close()
     shutil.rmtree(scratch, ignore_errors=True)
-    note("a replay ended by SIGTERM or a lost display: its directory removed, no word of a save")
+    note("a replay ended by SIGTERM, a crash or a lost display: its directory removed, no word of a save")
 
 
 REPLAY_SCENARIOS = {
