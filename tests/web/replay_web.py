@@ -106,6 +106,9 @@ def scenario_link_from_desktop(suite):
     frame and tone the golden file says; damaged, oversized and bomb links
     are refused on the page with a clear word, and nothing of them is kept."""
     game = suite.start("link")
+    stored_before = game.stored_entries()
+    local = "() => JSON.stringify(Object.entries(localStorage))"
+    local_before = game.evaluate(local)
     golden = GOLDEN / "won-easy.kobirec"
     made = subprocess.run([str(desktop_kobi()), "--link", str(golden)], capture_output=True, text=True, timeout=30)
     if made.returncode != 0 or "#replay=" not in made.stdout:
@@ -134,10 +137,13 @@ def scenario_link_from_desktop(suite):
         if status != 1 or "This link's replay cannot be played" not in message or says not in message \
                 or "\x1b" in message:
             fail("a bad link (%s...): status %s, message %r, not %r" % (fragment[:30], status, message, says))
-    kept = game.evaluate("() => [sessionStorage.length, FS.analyzePath('/linked').exists,"
-                         " FS.analyzePath('/kobi').exists && FS.readdir('/kobi').filter(n => n.endsWith('.kobirec'))]")
-    if kept[0] != 0 or kept[1] or kept[2]:
-        fail("a link's replay left something behind: session storage %s, /linked %s, stored %s" % tuple(kept))
+    # The won game's best time and name, and the links, reached none of the browser's storage.
+    kept = game.evaluate("() => [sessionStorage.length, FS.analyzePath('/linked').exists]")
+    kept.append(game.evaluate(local) != local_before)
+    if kept != [0, False, False] or game.stored_entries() != stored_before:
+        fail("a link's replay left something behind: session storage %s, /linked %s, local storage changed %s,"
+             " the database %s" % (kept[0], kept[1], kept[2],
+                                   "changed" if game.stored_entries() != stored_before else "as it was"))
     note("bad links: not base64url, cut short, not gzip, no replay, an escape in its version, a zip bomb,"
          " too long: each refused on the page, nothing kept")
 
