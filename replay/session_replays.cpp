@@ -90,9 +90,9 @@ std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesys
   const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
   std::error_code error;
   if (std::filesystem::is_directory(file, error))
-    return "cannot record into " + file.string() + ": it is a directory";
+    return "cannot record into " + Printable(file.string()) + ": it is a directory";
   if (::access(directory.c_str(), W_OK | X_OK) != 0)
-    return "cannot record into " + file.string() + ": " + std::strerror(errno);
+    return "cannot record into " + Printable(file.string()) + ": " + std::strerror(errno);
   return std::nullopt;
 }
 

@@ -21,6 +21,17 @@ if(NOT status EQUAL 2 OR NOT raw EQUAL -1 OR NOT err MATCHES "^kobi: unrecognize
   message(FATAL_ERROR "an option with an escape sequence: status ${status}, stderr '${err}'")
 endif()
 
+# A file named on the command line comes back escaped in every message.
+foreach(option --record --replay --link)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                          ${KOBI} ${option} "/nonexistent/${escape}]2;owned.kobirec"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(FIND "${err}" "${escape}" raw)
+  if(NOT status EQUAL 1 OR NOT raw EQUAL -1 OR NOT err MATCHES "/nonexistent/\\\\x1b]2;owned.kobirec")
+    message(FATAL_ERROR "kobi ${option} on a name with an escape sequence: status ${status}, stderr '${err}'")
+  endif()
+endforeach()
+
 # A recording that could not be kept, or a replay that cannot be played, is
 # refused before any window opens: status 1 and the file named.
 foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/nonexistent/a.kobirec;no such file")
