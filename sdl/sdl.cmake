@@ -43,5 +43,6 @@ if(KOBI_TESTS)
             -DREPLAY=${CMAKE_SOURCE_DIR}/tests/replays/won-easy.kobirec -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
   add_test(NAME kobi_launcher_options
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/launcher-check
+            -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
             -P ${CMAKE_SOURCE_DIR}/tests/launcher.cmake)
 endif()
