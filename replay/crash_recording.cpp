@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -81,27 +82,43 @@ void Decimal(unsigned long long value, char* out) {
   out[n] = '\0';
 }
 
+// Calls `each` with every piece of the event lines from offset `from` on,
+// until it gives false; false then.
+template <typename Each>
+bool ForEachPiece(const EventText& events, size_t from, Each each) {
+  const size_t size = events.size();
+  size_t offset = events.FirstOffset();
+  for (const EventText::Block* block = events.First(); block != nullptr && offset < size;
+       block = block->next.load(std::memory_order_acquire), offset += EventText::kBlockBytes) {
+    const size_t end = std::min(offset + EventText::kBlockBytes, size);
+    if (end <= from) continue;
+    const size_t begin = std::max(offset, from);
+    if (!each(block->bytes + (begin - offset), end - begin)) return false;
+  }
+  return true;
+}
+
 // False, with errno set, when the replay is not whole on disk.
 bool WriteRecording(const CrashTarget& target, int fd) {
   const RecordingPlatform& recorder = *target.recorder;
   const EventText& events = recorder.Events();
-  const size_t size = events.size();
-  // The events written whole so far: count their lines.
-  unsigned long long lines = 0;
-  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i) {
-    const size_t part = std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes);
-    const char* block = events.Block(i);
-    for (size_t j = 0; j < part; ++j) lines += block[j] == '\n';
-  }
-  const std::string& head = recorder.Head();
+  const RecordingPlatform::Head& head = recorder.CrashHead();
+  const RecordingPlatform::PendingLine& pending = recorder.Pending();
+  // The run under way counts only if the lines have not grown past it.
+  const bool with_pending = !pending.text.empty() && pending.events_size == events.size();
+  unsigned long long lines = with_pending ? 1 : 0;
+  ForEachPiece(events, head.from, [&lines](const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) lines += bytes[i] == '\n';
+    return true;
+  });
   char count[24];
   Decimal(lines, count);
-  if (!WriteAll(fd, head.data(), head.size()) || !WriteText(fd, "events ") || !WriteText(fd, count) ||
+  if (!WriteAll(fd, head.text.data(), head.text.size()) || !WriteText(fd, "lines ") || !WriteText(fd, count) ||
       !WriteText(fd, "\n"))
     return false;
-  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i)
-    if (!WriteAll(fd, events.Block(i), std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes)))
-      return false;
+  if (!ForEachPiece(events, head.from, [fd](const char* bytes, size_t size) { return WriteAll(fd, bytes, size); }))
+    return false;
+  if (with_pending && !WriteAll(fd, pending.text.data(), pending.text.size())) return false;
   return WriteAll(fd, kReplayLastLine.data(), kReplayLastLine.size()) && ::fsync(fd) == 0;
 }
 

@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "program/program.h"
 #include "replay/session_replays.h"
+#include "replay/verify.h"
 #include "speech/spoken_run.h"
 #include "sdl/replay_link.h"
 #include "sdl/window_file.h"
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
     }
   }
   kobi::Replay replay;
-  if (line.replay_file) {
-    if (auto wrong = kobi::ReadReplayFile(*line.replay_file, replay)) {
+  if (line.replay_file || line.verify_file) {
+    if (auto wrong = kobi::ReadReplayFile(line.replay_file ? *line.replay_file : *line.verify_file, replay)) {
       std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
       return 1;
     }
@@ -117,6 +118,13 @@ int main(int argc, char** argv) {
                    error.message().c_str());
       return 1;
     }
+  }
+
+  if (line.verify_file) {
+    // No window, no sound: only what the replay holds.
+    const kobi::ReplayVerdict verdict = kobi::VerifyReplay(replay, ".");
+    std::printf("%s\n", verdict.line.c_str());
+    return std::fflush(stdout) == 0 && verdict.won ? 0 : 1;
   }
 
   kobi::RememberedWindow remembered;

@@ -17,7 +17,7 @@ namespace kobi {
 namespace {
 
 enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed,
-                    ReplayScreenshots, Link };
+                    ReplayScreenshots, Link, Verify };
 
 struct OptionName {
   std::string_view name;
@@ -26,7 +26,7 @@ struct OptionName {
   bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 15> kOptions = {{
+constexpr std::array<OptionName, 16> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -42,6 +42,7 @@ constexpr std::array<OptionName, 15> kOptions = {{
     {"replay-speed", Option::ReplaySpeed, true},
     {"replay-screenshots", Option::ReplayScreenshots, true},
     {"link", Option::Link, true},
+    {"verify", Option::Verify, true},
 }};
 
 CommandLine Failure(std::string error) {
@@ -215,6 +216,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         line.action = CommandLine::Action::Link;
         line.link_file = value;
         return line;
+      case Option::Verify:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a file");
+        line.verify_file = value;
+        break;
       case Option::ReplaySpeed: {
         const auto times = WholeNumber(value);
         if (value == "max") {
@@ -230,6 +235,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (line.record_file && line.replay_file) return Failure("--record and --replay cannot go together");
   if (line.replay_screenshots && !line.replay_file) return Failure("--replay-screenshots goes with --replay");
+  if (line.verify_file && (line.record_file || line.replay_file))
+    return Failure("--verify goes with neither --record nor --replay");
   return line;
 }
 
@@ -289,6 +296,9 @@ std::string UsageText() {
          "                        they are not kept)\n"
          "  --link FILE           print the web page's link that plays the replay in\n"
          "                        FILE, and end\n"
+         "  --verify FILE         play the replay in FILE with no window at full speed\n"
+         "                        and say what it holds: a won game and its time\n"
+         "                        (status 0), or what else (status 1)\n"
          "  --help, -h            show this help and end\n"
          "  --version, -V         show the version and end\n"
          "\n"

@@ -34,6 +34,7 @@ struct CommandLine {
   int replay_speed = 1;                    // 1, 2, 4 or 8; 0 for max
   std::optional<std::string> replay_screenshots;  // where a replay's screenshots are kept
   std::optional<std::string> link_file;    // --link: the replay whose link is printed
+  std::optional<std::string> verify_file;  // --verify: says what that replay holds
 };
 
 // Reads the arguments after the program's name. Long options may be

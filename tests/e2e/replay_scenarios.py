@@ -3,6 +3,7 @@ real X input, played back at full speed to the same screenshots; the best
 time's replay; bad replay files refused; a replay that never touches the
 player's settings."""
 
+import subprocess
 import shutil
 import signal
 import tempfile
@@ -116,6 +117,31 @@ def scenario_best_time_replay(suite):
     note("best time: best-easy.kobirec kept beside the settings, the easy game alone, plays to its end")
 
 
+def scenario_best_time_killed(suite):
+    """A new best time is kept the moment its name is entered: the game
+    killed at the winner message (SIGKILL, no save at the end) leaves
+    kobi4.dat with the time and the name, and a replay that verifies to
+    that same time and name."""
+    import run_e2e
+    kit = run_e2e.Kit()
+    game = suite.start("best-time-killed", run_e2e.quiet_settings)
+    run_e2e.win_easy_game_named(game, kit, "Kim")
+    game.process.kill()
+    game.wait_exit()
+    lines = run_e2e.settings_lines(game.settings)
+    if len(lines) < 26 or lines[22] != "Kim" or not lines[0].strip().lstrip("-").isdigit():
+        fail("killed after the name: kobi4.dat does not hold the best time and its name: %r" % lines)
+    score = int(lines[0])
+    best = game.directory / "best-easy.kobirec"
+    verify = subprocess.run([str(suite.kobi), "--verify", str(best)], cwd=game.directory, env=game.env,
+                            capture_output=True, text=True, timeout=60)
+    said = "won Easy Game in %d s, name Kim, " % score
+    if verify.returncode != 0 or not verify.stdout.startswith(said):
+        fail("killed after the name: the replay does not verify to %r: status %d, %r %r"
+             % (said, verify.returncode, verify.stdout, verify.stderr))
+    note("best time killed: kobi4.dat kept %d s and Kim, and its replay verifies: %s" % (score, verify.stdout.strip()))
+
+
 def scenario_record_refused(suite):
     """--record onto a file of the game's own, or onto any existing file that
     is not a replay, is refused before the session: status 2, the file named,
@@ -161,7 +187,8 @@ def scenario_replay_leaves_nothing(suite):
     directory is removed and it claims no save."""
     scratch = Path(tempfile.mkdtemp(prefix="kobi-e2e-replay-scratch-"))
     forged = scratch / "shots.kobirec"
-    forged.write_bytes(with_screenshots(GOLDEN / "won-easy.kobirec", 400))
+    # A file of the first format, where every event is a line of its own.
+    forged.write_bytes(with_screenshots(GOLDEN / "format-1" / "won-easy.kobirec", 400))
     temporary = scratch / "tmp"
     temporary.mkdir()
     env = {"TMPDIR": str(temporary)}
@@ -214,6 +241,7 @@ def scenario_replay_leaves_nothing(suite):
 
 
 REPLAY_SCENARIOS = {
+    "best-time-killed": scenario_best_time_killed,
     "best-time-replay": scenario_best_time_replay,
     "replay-round-trip": scenario_replay_round_trip,
     "replay-refused": scenario_replay_refused,
