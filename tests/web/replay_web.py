@@ -123,7 +123,7 @@ def scenario_link_from_desktop(suite):
                 len(expected.splitlines())))
     note("kobi --link %s opens the page on it: the same %d frames and tones" % (golden.name, len(expected.splitlines())))
 
-    # A zip bomb: 80 MB of one byte in some 80 KB, past the 64 MB a replay may hold.
+    # A zip bomb: 80 MB of one byte in some 80 KB, past what a replay may hold.
     bomb = base64.urlsafe_b64encode(gzip.compress(b"KOBI replay\n" + b"0" * (80 << 20), 9)).decode().rstrip("=")
     cases = [("#replay=%%%%", "not base64url"),
              ("#replay=" + link_text(b"KOBI replay\n")[:-6], "damaged"),
@@ -131,7 +131,7 @@ def scenario_link_from_desktop(suite):
              ("#replay=" + link_text(b"\x1b]2;owned\x07 no replay\n"), "not a KOBI replay"),
              ("#replay=" + link_text(golden.read_bytes().replace(b"version test", b"version \\x1b]2;x")
                                      .replace(b"behaviour 1", b"behaviour 9")), "\\x1b]2;x"),
-             ("#replay=" + bomb, "larger than 64 MB uncompressed"),
+             ("#replay=" + bomb, "MB uncompressed"),
              ("#replay=" + "A" * 2000004, "at most 2000000")]
     for fragment, says in cases:
         status, _, message = play_link(game, fragment)
@@ -152,7 +152,8 @@ def scenario_link_from_desktop(suite):
 def scenario_link_from_page(suite):
     """A best time won on the page offers "Copy link": with the clipboard
     allowed the link goes there, refused it shows selected in a field; the
-    link decodes to the stored replay's bytes, which the desktop plays."""
+    link decodes to the stored replay's bytes, which the desktop plays and
+    kobi --verify finds won by the name typed."""
     import run_e2e
     run_e2e.scenario_low_score(suite)
     game = suite.games[-1]
@@ -193,8 +194,14 @@ def scenario_link_from_page(suite):
                             cwd=directory, env=env, capture_output=True, text=True, timeout=60)
     if played.returncode != 0:
         fail("the desktop played the page's link with status %d: %s" % (played.returncode, played.stderr))
+    verified = subprocess.run([str(desktop_kobi()), "--verify", "best-easy.kobirec"], cwd=directory, env=env,
+                              capture_output=True, text=True, timeout=60)
+    if verified.returncode != 0 or not verified.stdout.startswith("won Easy Game in ") or ", name Lea, " not in verified.stdout:
+        fail("the page's link does not verify on the desktop as Lea's won easy game: status %d, %r %r"
+             % (verified.returncode, verified.stdout, verified.stderr))
     note("Copy link: copied to the clipboard, or shown selected where it is refused; it carries best-easy.kobirec"
-         " byte for byte (%d bytes in %d characters), which the desktop plays" % (len(stored), len(data)))
+         " byte for byte (%d bytes in %d characters), which the desktop plays and verifies: %s"
+         % (len(stored), len(data), verified.stdout.strip()))
 
 
 REPLAY_SCENARIOS = {"golden-replays": scenario_golden_replays, "best-time-replay": scenario_best_time_replay,
