@@ -23,8 +23,9 @@ namespace kobi {
 
 namespace {
 
-// The replay of the page's address, read into `replay`: nothing when the
-// address holds none, or what is wrong with it (then also told).
+// The replay of the page's address, read into `replay`, and the speed the
+// address asks for: nothing when it holds none; else what is wrong with it,
+// or nothing wrong.
 std::optional<std::optional<std::string>> TakeLinkedReplay(Replay& replay, int& speed) {
   const std::filesystem::path linked = "/linked";
   char* answer = kobi_web_take_linked_replay(linked.c_str(), static_cast<double>(kLargestReplayLink),
