@@ -34,6 +34,10 @@ class ReplayPlatform : public Platform {
     // Done instead of the game's own action should the display go away: a
     // replay's settings are not the player's, so nothing is saved.
     std::function<int()> display_lost;
+    // Told once the replay is over (played to its end, or stopped), its last
+    // frame shown, before the game is asked to quit: a front end that cannot
+    // unwind the screens the game is in (the web page) ends the run here.
+    std::function<void()> at_end;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);

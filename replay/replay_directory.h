@@ -21,7 +21,7 @@ class ReplayDirectory {
 
  private:
   std::filesystem::path path_;
-  bool watching_ = false;  // its fatal signals' handlers are set
+  [[maybe_unused]] bool watching_ = false;  // its fatal signals' handlers are set (none on the web)
 };
 
 }  // namespace kobi

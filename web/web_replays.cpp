@@ -17,6 +17,7 @@ int kobi_web_take_chosen_replay(const char* directory);
 char* kobi_web_take_linked_replay(const char* directory, double largest_link, double largest_replay, int* speed);
 void kobi_web_replay_link_limits(double largest_link);
 void kobi_web_replay_log(const char* line);
+void kobi_web_replay_ended();
 }
 
 namespace kobi {
@@ -71,6 +72,10 @@ std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::p
   options.speed = {speed == 0 ? 1 : speed, speed == 0};
   options.frame_seen = [](const Frame& frame) { kobi_web_replay_log(FrameLine(frame).c_str()); };
   options.sound_heard = [](int hz, double seconds) { kobi_web_replay_log(SoundLine(hz, seconds).c_str()); };
+  // The page is built without C++ exceptions, so the quit request cannot
+  // unwind the screens: the run ends where the replay does, the last frame
+  // shown (the replay's settings, in a folder of their own, go unsaved).
+  options.at_end = [] { kobi_web_replay_ended(); };
   return PlayReplay(platform, replay, pictures, options);
 }
 
