@@ -44,6 +44,24 @@ if(KOBI_SDL AND KOBI_TESTS)
   endif()
 endif()
 
+# The installed game on a Wayland compositor: a headless sway of the test's
+# own, run as an unprivileged user, keys by wtype and pictures by grim.
+if(KOBI_SDL AND KOBI_TESTS)
+  find_program(KOBI_SWAY sway)
+  find_program(KOBI_WTYPE wtype)
+  find_program(KOBI_GRIM grim)
+  if(Python3_Interpreter_FOUND AND KOBI_SWAY AND KOBI_WTYPE AND KOBI_GRIM)
+    add_test(NAME kobi_e2e_wayland
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py
+                     --cmake ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR})
+    set_tests_properties(kobi_e2e_wayland PROPERTIES TIMEOUT 90 LABELS e2e SKIP_REGULAR_EXPRESSION "SKIPPED: ")
+  elseif(DEFINED ENV{CI})
+    message(FATAL_ERROR "The Wayland end-to-end test needs Python 3, sway, wtype and grim")
+  else()
+    message(WARNING "Python 3, sway, wtype or grim missing: the Wayland end-to-end test is left out")
+  endif()
+endif()
+
 # The real game with no desktop to open its window on.
 if(KOBI_SDL AND KOBI_TESTS)
   add_test(NAME kobi_e2e_no_window
