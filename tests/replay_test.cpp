@@ -9,11 +9,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 #include "headless/headless_platform.h"
+#include "replay/crash_recording.h"
 #include "platform/screenshot_picture.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
@@ -372,6 +374,9 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, "\nlines ", "\nlines 99999999999"), "the number of lines"},
       {Replace(good, "\nlines 19\n", "\nlines 6000000\n"), "fewer lines than"},
       {Replace(good, "\n|", "\n#"), "settings is damaged"},
+      // The file's own text reaches the terminal with no byte it would act on.
+      {Replace(good, "behaviour 1\nversion test\n", "behaviour 2\nversion \\x1b]2;owned\\x07\n"),
+       "recorded by KOBI \\x1b]2;owned\\x07, whose"},
       // A pointer's move: a letter for the time, a character each way.
       {Replace(good, "\n1050 k1b\nend\n", "\nRO\nend\n"), "line 57: this event is damaged"},
       {Replace(good, "\n1050 k1b\nend\n", "\nR~O\nend\n"), "line 57: this event is damaged"},
@@ -394,6 +399,7 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
     const auto wrong = ParseReplay(c.text, parsed);
     ASSERT_TRUE(wrong.has_value()) << c.says;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
+    EXPECT_EQ(wrong->find_first_of("\x1b\x07"), std::string::npos) << *wrong;
   }
 }
 
@@ -423,6 +429,24 @@ TEST(BadReplayTest, FilesThatAreNoReplayAreRefusedByName) {
     EXPECT_EQ(wrong->rfind(ShownPath(c.file).string() + ": ", 0), 0u) << *wrong;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
   }
+}
+
+// Crash replays are named by the local time of the crash; more in one
+// second are numbered, and every name stays a plain file name.
+TEST(CrashReplayTest, NamesStayPlainAndDistinct) {
+  char name[64];
+  CrashReplayName(1799046489, 3600, 0, name);
+  EXPECT_STREQ(name, "kobi-crash-20270104-080809.kobirec");
+  std::set<std::string> names;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    CrashReplayName(1799046489, -5 * 3600, attempt, name);
+    const std::string text = name;
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-"),
+              std::string::npos) << text;
+    names.insert(text);
+  }
+  EXPECT_EQ(names.size(), 100u);
+  EXPECT_TRUE(names.count("kobi-crash-20270104-020809-10.kobirec"));
 }
 
 // A replay goes into place whole, readable by the player alone, with no
