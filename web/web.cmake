@@ -75,7 +75,6 @@ function(kobi_web_module target output_name asyncify_only)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
     "-sASYNCIFY_ONLY=${asyncify_only}"
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0 -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0 -sDYNAMIC_EXECUTION=0
-    "-sINCOMING_MODULE_JS_API=[printErr,instantiateWasm,onAbort,preRun]"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
     ${libraries}
     --embed-file ${KOBI_SHIPPED}@/shipped)
