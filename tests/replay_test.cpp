@@ -391,6 +391,14 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(best, "\nchoice 1\n", "\nchoice 0\n"), "the state's choice"},
       {Replace(best, "\nsound 1\n", "\n"), "\"sound\" expected"},
       {Replace(best, "\npacing ", "\npacing nan "), "the state's pacing"},
+      // A clock is the sixteen hexadecimal digits of its bits, finite, or
+      // endless only where a wait may be.
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 36000.034 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 40e1940116872b0 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 7ff0000000000000 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 40e1940222222223 ", "\npacing 40e1940116872b02 7ff8000000000000 "),
+       "the state's pacing"},
+      {Replace(best, "\nspeaker 0000000000000000 ", "\nspeaker 42d0000000000000 "), "the state's speaker"},
       {Replace(best, "\nkeys\n", "\nkeys k4\n"), "the state's keys"},
       {Replace(best, "\nrandom ", "\nrandom x"), "the state's random"},
   };
