@@ -144,8 +144,8 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     // Stopped, it is told once, with everything shown; a game that leaves
     // by itself (this one by Esc at the menu) needs no telling.
     EXPECT_EQ(ends, stop ? 1 : 0);
-    if (stop) EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
     if (stop) {
+      EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
       EXPECT_LT(log.size(), recorded.log.size());
       EXPECT_EQ(recorded.log.compare(0, log.size(), log), 0);
     } else {
