@@ -57,6 +57,12 @@ std::optional<int> StartUpAfterTitle(Session& session) {
   return std::nullopt;
 }
 
+std::vector<std::filesystem::path> GameFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files = {dir / kSettingsFileName};
+  for (const char* picture : kTitlePictureNames) files.push_back(dir / picture);
+  return files;
+}
+
 bool SaveSettingsOrTell(Session& session) {
   if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
     session.machine.platform().ShowError("KOBI", std::string(kSettingsNotSaved) + *reason);

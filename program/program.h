@@ -46,6 +46,10 @@ struct RunHooks {
   std::vector<std::function<void(Session&)>> best_time_kept;
 };
 
+// The files a run reads and writes in its data directory `dir`: the
+// settings file and the title's pictures.
+std::vector<std::filesystem::path> GameFiles(const std::filesystem::path& dir);
+
 // Runs the game with its files in `dir` and gives the exit status: 0, 1
 // when something failed (the player was told what), kExitDisplayLost.
 int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks& hooks = {});
