@@ -161,6 +161,13 @@ mergeInto(LibraryManager.library, {
     page.platform = platform;
     page.canvas = document.getElementById('kobi-screen');
     page.context = page.canvas.getContext('2d', {alpha: false});
+    // Whether the focus came to where it is by the keyboard (Tab, Shift+Tab)
+    // or by a tap or a click: asked when the focus moves, since the browser's
+    // :focus-visible turns on for a tapped button as soon as a key is pressed.
+    var lastInputWasKey = false, focusByKey = false;
+    window.addEventListener('keydown', function () { lastInputWasKey = true; }, true);
+    window.addEventListener('pointerdown', function () { lastInputWasKey = false; }, true);
+    document.addEventListener('focusin', function () { focusByKey = lastInputWasKey; });
     window.addEventListener('keydown', function (event) {
       if (event.isComposing || KobiKeys.forTheField(event)) return;
       // The page's controls keep the keys they act on (Tab moves between
@@ -171,7 +178,7 @@ mergeInto(LibraryManager.library, {
       // A control counts when the keyboard took the focus there: one tapped
       // or clicked (the mark mode button) leaves the keys to the game.
       var onControl = [page.canvas, document.body, document.getElementById('kobi-text')].indexOf(event.target) < 0 &&
-                      event.target.matches(':focus-visible');
+                      focusByKey;
       if (page.ended) return;
       if (event.key === 'Tab' && (onControl || event.shiftKey)) return;
       if (onControl && (event.key === 'Enter' || event.key === ' ')) return;

@@ -896,6 +896,14 @@ def scenario_touch(suite):
         game.shot_until("the menu", is_menu)
         click_menu_item(game, 1)
         shot = game.shot_until("an easy board", is_board_shown)
+    # A key pressed now is the game's, though the tapped button has the focus
+    # (an Enter that pressed it would turn mark mode on again; the game does
+    # nothing with Enter on its board).
+    game.keys("Return")
+    time.sleep(0.3)
+    if mark_mode(game) != ["false", "0"]:
+        fail("Enter after a tap on the mark mode button should go to the game, not press the button: %r"
+             % mark_mode(game))
     marks = 3 if check_marks(shot, kit, 3) else 0
     # (4, 4) may have opened much of the board: any cell still covered will do.
     cell = next(c for c in [(5, 5), (6, 6), (7, 7), (8, 8)] + board.cells() if covered(board, kit, c)(shot))
