@@ -47,6 +47,7 @@ target_compile_options(kobi_speech PRIVATE -O2)
 set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_library.js)
 set(KOBI_WEB_STORAGE ${CMAKE_CURRENT_LIST_DIR}/web_storage.js)
 set(KOBI_WEB_TOUCH ${CMAKE_CURRENT_LIST_DIR}/web_touch.js)
+set(KOBI_WEB_VIEW ${CMAKE_CURRENT_LIST_DIR}/web_view.js)
 set(KOBI_WEB_KEYS ${CMAKE_CURRENT_LIST_DIR}/web_keys.js)
 set(KOBI_WEB_SPEECH_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
 target_link_options(kobi_web PRIVATE
@@ -55,10 +56,11 @@ target_link_options(kobi_web PRIVATE
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
   "SHELL:--js-library ${KOBI_WEB_LIBRARY}" "SHELL:--js-library ${KOBI_WEB_STORAGE}"
   "SHELL:--js-library ${KOBI_WEB_TOUCH}" "SHELL:--js-library ${KOBI_WEB_KEYS}"
+  "SHELL:--js-library ${KOBI_WEB_VIEW}"
   "SHELL:--js-library ${KOBI_WEB_SPEECH_LIBRARY}"
   --embed-file ${KOBI_SHIPPED}@/shipped)
 set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS}
-             ${KOBI_WEB_SPEECH_LIBRARY})
+             ${KOBI_WEB_SPEECH_LIBRARY} ${KOBI_WEB_VIEW})
 # The page and what installs it, then the service worker, which names the
 # build after all of them: redone whenever the module or any of them changes.
 set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest

@@ -66,6 +66,7 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
   hooks.playing = [&page](kobi::Session* session) {
     if (session == nullptr) {
       page.WatchForNameEntry(nullptr);
+      page.WatchPlayArea(nullptr);
       return page.OnPageHidden(nullptr);
     }
     // The name entry shows its prompt and, while it waits, the underscore
@@ -83,6 +84,7 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
       }
       return false;
     });
+    page.WatchPlayArea([session] { return kobi::PlayAreaShown(*session); });
     page.OnPageHidden([session, &page] {
       const std::filesystem::path file = session->files / kobi::kSettingsFileName;
       if (auto reason = kobi::SaveSettings(session->settings, file))
