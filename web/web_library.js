@@ -214,6 +214,9 @@ mergeInto(LibraryManager.library, {
     page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
     window.addEventListener('resize', page.fit);
+    // The place for the picture changes with the screen's safe area too (a phone turned).
+    var area = document.getElementById('kobi-area');
+    if (area && window.ResizeObserver) new ResizeObserver(function () { page.fit(); }).observe(area);
     // The game saves into memory, then the storage takes what changed.
     var hidden = function () {
       if (!page.ended) page.call('kobi_web_page_hidden', [page.platform]);

@@ -136,8 +136,13 @@ class PhoneGame(TouchGame):
         return ((x - rx) * 640 / rw, (y - ry) * 350 / rh)
 
 
-def start_phone(suite, name, size, scale):
+def start_phone(suite, name, size, scale, insets=None):
+    """A visit on a phone, at its menu, the font learnt; `insets`: the
+    screen's unsafe edges (a notch, a home bar), as the browser tells the
+    page, and the controls checked on the colours screen."""
     game = suite.start(name, quiet_settings, scale=scale, mobile=True, viewport=size, kind=PhoneGame)
+    if insets:
+        game.bridge.call("cdp", id=game.id, method="Emulation.setSafeAreaInsetsOverride", params={"insets": insets})
     kit = Kit()
     # The title's "any key" and the menu, then the colours screen (the font's
     # glyphs) left by the key strip's Enter: touch alone.
@@ -155,6 +160,8 @@ def start_phone(suite, name, size, scale):
     run_e2e.click_menu_item(game, 6)
     colours = game.shot_until("the colours screen", run_e2e.is_colour_screen)
     check_colour_screen(colours, kit)
+    if insets:
+        check_controls(game, "%d x %d, the colours screen" % size, insets)
     tap_key(game, "Enter")
     game.shot_until("the menu after the colours screen", is_menu)
     return game, kit
@@ -169,17 +176,23 @@ def tap_key(game, key):
     game.touch([box], 60)
 
 
-def check_controls(game, what):
-    """Every control at least 44 x 44, in the page, under the finger that
-    touches it, and clear of the picture's views."""
+def check_controls(game, what, insets):
+    """Every control at least 44 x 44, inside the screen's safe area, under
+    the finger that touches it, and clear of the picture's views, which lie
+    inside the safe area too."""
     seen = game.evaluate(CONTROLS)
     width, height = seen["page"]
+    safe = (insets["left"], insets["top"], width - insets["right"], height - insets["bottom"])
+    inside = lambda l, t, r, b: l >= safe[0] - 0.5 and t >= safe[1] - 0.5 and r <= safe[2] + 0.5 and b <= safe[3] + 0.5
+    for view in seen["views"]:
+        if not inside(*view):
+            fail("%s: the picture's view %r lies outside the safe area %r" % (what, view, safe))
     for control in seen["controls"]:
         l, t, r, b = control["box"]
         if r - l < 44 - 0.01 or b - t < 44 - 0.01:
             fail("%s: %r is %.0f x %.0f CSS px, smaller than 44 x 44" % (what, control["name"], r - l, b - t))
-        if l < 0 or t < 0 or r > width or b > height:
-            fail("%s: %r lies partly off the page: %r" % (what, control["name"], control["box"]))
+        if not inside(l, t, r, b):
+            fail("%s: %r lies partly outside the safe area %r: %r" % (what, control["name"], safe, control["box"]))
         if not control["reached"]:
             fail("%s: a finger on %r meets something else" % (what, control["name"]))
         for vl, vt, vr, vb in seen["views"]:
@@ -210,11 +223,15 @@ def scenario_phone_board(suite):
     a pinch zooms about the fingers and a drag pans, neither opening or
     marking a cell; a tap on the zoomed board finds its cell; Esc by the key
     strip asks once more."""
-    for size, scale in [(UPRIGHT, 3), (ACROSS, 1), (UPRIGHT, 1), (ACROSS, 3)]:
+    no_insets = dict(top=0, left=0, right=0, bottom=0)
+    for size, scale, insets in [(UPRIGHT, 3, dict(top=47, left=0, right=0, bottom=34)), (ACROSS, 1, no_insets),
+                                (UPRIGHT, 1, no_insets), (ACROSS, 3, dict(top=0, left=47, right=47, bottom=21))]:
         label = "%d x %d at %d" % (size[0], size[1], scale)
-        game, kit = start_phone(suite, "phone-board", size, scale)
+        game, kit = start_phone(suite, "phone-board", size, scale, insets)
+        if any(insets.values()):
+            label += " with unsafe edges"
         board = run_e2e.Board(8, 8)
-        check_controls(game, "%s, the menu" % label)
+        check_controls(game, "%s, the menu" % label, insets)
         run_e2e.click_menu_item(game, 1)
         shot = all_covered(game, board, kit, "an easy board")
         wait_for("the board framed", lambda: game.view()["framed"], 5)
@@ -241,7 +258,7 @@ def scenario_phone_board(suite):
         missed = game.evaluate(UNDER_VIEWS)
         if missed:
             fail("%s: over the picture's views the page has something else: %r" % (label, missed[:5]))
-        count = check_controls(game, "%s, a game" % label)
+        count = check_controls(game, "%s, a game" % label, insets)
         note("phone %s: the easy board whole in view, cells %.1f x %.1f CSS px, the status line above it,"
              " %d controls of 44 x 44 or more beside the picture" % (label, across, down, count))
         if scale == 3:
@@ -261,10 +278,13 @@ def zoom_and_pan(game, board, kit, label, face, cell_before):
     if not min(1.6 * cell_before, 60) < grown <= 64 * 1.05:
         fail("%s: two fingers spread to twice their gap should zoom the cells from %.1f to about twice,"
              " up to 64 CSS px: %.1f" % (label, cell_before, grown))
-    # Along a side where the zoomed board is still smaller than its box, it stays in the middle.
+    # Held, unless the board would leave a gap at a side of its box, or is
+    # smaller than its box that way (it stays in the middle then).
     still = game.screen_pixel_at(*centre)
-    _, _, shown_w, shown_h = game.view()["view"]
-    if (shown_w < 16 * 8 and abs(still[0] - held[0]) > 2) or (shown_h < 16 * 8 and abs(still[1] - held[1]) > 2):
+    view = game.view()["view"]
+    first = board.pixel(1, 1)
+    held_along = [first[i] + 0.01 < view[i] and view[i] + view[2 + i] < first[i] + 16 * 8 - 0.01 for i in (0, 1)]
+    if any(held_along[i] and abs(still[i] - held[i]) > 2 for i in (0, 1)):
         fail("%s: the place between the fingers should stay under them as they zoom: screen pixel %r, then %r"
              % (label, held, still))
     all_covered(game, board, kit, "%s: the board after a pinch" % label)
@@ -313,7 +333,7 @@ def scenario_phone_hard(suite):
     the page shows it."""
     game, kit = start_phone(suite, "phone-hard", ACROSS, 1)
     board = run_e2e.Board(32, 16)
-    deadline = time.monotonic() + 400
+    deadline = time.monotonic() + 900  # a hard board is won about one game in three
     games = 0
     while True:
         games += 1
