@@ -56,13 +56,16 @@ mergeInto(LibraryManager.library, {
       button.textContent = 'End?';
       button.setAttribute('aria-label', 'Esc ends KOBI: tap again to end it');
       keys.askTimer = setTimeout(keys.stopAsking, keys.askMs);
-      var canvas = document.getElementById('kobi-screen');
-      if (canvas) canvas.addEventListener('pointerdown', keys.stopAsking, {once: true});
+      // A touch anywhere else takes the question back.
+      keys.elsewhere = function (event) { if (!button.contains(event.target)) keys.stopAsking(); };
+      document.addEventListener('pointerdown', keys.elsewhere, true);
       return false;
     },
 
     stopAsking: function () {
       clearTimeout(KobiKeys.askTimer);
+      if (KobiKeys.elsewhere) document.removeEventListener('pointerdown', KobiKeys.elsewhere, true);
+      KobiKeys.elsewhere = null;
       var button = document.querySelector('#kobi-keys [data-kobi-asking]');
       if (!button) return;
       delete button.dataset.kobiAsking;

@@ -315,7 +315,7 @@ def guarded_escape(game, label):
     status = game.view()["status"]
     game.touch([(status["x"] + status["width"] / 2, status["y"] + status["height"] / 2)], 60)  # elsewhere: the question goes
     wait_for("the strip's Esc to stop asking",
-             lambda: game.evaluate("() => document.querySelector('#kobi-keys [data-key=Escape]').textContent") == "Esc", 5)
+             lambda: game.evaluate("() => document.querySelector('#kobi-keys [data-key=Escape]').textContent") == "Esc", 1.5)
     tap_key(game, "Escape")
     time.sleep(0.3)
     if game.exit_status() is not None:
@@ -351,6 +351,8 @@ def scenario_phone_hard(suite):
             game.bring_into_view(*board.centre(*corner))  # every corner can be brought into view
         total = run_e2e.check_status_line(shot, kit, 99, 0)
         won, shot, _ = run_e2e.play_to_end(game, board, kit, shot, total)
+        # The end's messages lie below the board: the whole picture shows them.
+        wait_for("the whole picture at the game's end", lambda: not game.view()["framed"], 5)
         if won:
             break
         if time.monotonic() > deadline:

@@ -969,6 +969,8 @@ def scenario_touch_name(suite):
         game.tap_at(320, 175)
         game.shot_until("the menu after a lost game", is_menu)
     game.shot_until("the name prompt", lambda s: kit.fits(kit.read(s, 20, 22, 49), run_e2e.NAME_PROMPT))
+    wait_for("the whole picture for the name, below the board", lambda: not game.evaluate(
+        "() => document.body.classList.contains('kobi-framed')"), 5)
     game.xdotool("type", "Lea")
     game.shot_until("the name typed through the hidden field", lambda s: kit.read(s, 20, 50, 52) == "Lea")
     game.keys("Return")
