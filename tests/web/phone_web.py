@@ -21,13 +21,16 @@ SMALLEST_CELL = {UPRIGHT: 44, ACROSS: 30}  # an easy board's cells, each way, CS
 # the row and the column through the middle of the board's fourth row and
 # column (the game's pointer sits on the first cell), and the colour's box;
 # in device pixels. A covered cell's shadow (its border colour) crosses each
-# of these lines once.
+# of these lines once. And how many pixels of that row are of none of the
+# game's colours: a picture drawn at the device's pixels has none, one
+# enlarged by the browser blends them at every edge.
 FACES = """async (png) => {
   const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), c => c.charCodeAt(0))], {type: 'image/png'}));
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height), context = canvas.getContext('2d');
   context.drawImage(bitmap, 0, 0);
   const w = bitmap.width, h = bitmap.height, data = context.getImageData(0, 0, w, h).data;
   const [r, g, b] = window.kobiLookFor;
+  const palette = new Set((window.kobiPalette || []).map(([r, g, b]) => (r << 16) | (g << 8) | b));
   const face = (x, y) => { const i = (y * w + x) * 4; return data[i] === r && data[i + 1] === g && data[i + 2] === b; };
   let left = w, right = -1, top = h, bottom = -1;
   for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) if (face(x, y)) {
@@ -45,7 +48,12 @@ FACES = """async (png) => {
     return found;
   };
   const y = Math.round(top + (bottom - top) * 7 / 16), x = Math.round(left + (right - left) * 7 / 16);
-  return {box: [left, top, right + 1, bottom + 1], size: [w, h],
+  let blended = 0;
+  if (right >= 0) for (let i = left; i <= right; i++) {
+    const o = (y * w + i) * 4;
+    if (!palette.has((data[o] << 16) | (data[o + 1] << 8) | data[o + 2])) blended++;
+  }
+  return {box: [left, top, right + 1, bottom + 1], size: [w, h], blended,
           across: right < 0 ? [] : starts(w, (i) => face(i, y)), down: right < 0 ? [] : starts(h, (i) => face(x, i))};
 }"""
 
@@ -109,8 +117,9 @@ class PhoneGame(TouchGame):
         self.gesture([[(x - g / 2, y), (x + g / 2, y)]
                       for g in (gap_from + (gap_to - gap_from) * i / steps for i in range(steps + 1))])
 
-    def faces(self, colour):
-        self.evaluate("() => { window.kobiLookFor = %r; return true; }" % (list(colour),))
+    def faces(self, colour, palette=()):
+        self.evaluate("() => { window.kobiLookFor = %r; window.kobiPalette = %r; return true; }"
+                      % (list(colour), [list(c) for c in palette]))
         return self.bridge.call("pageShot", id=self.id, look=FACES)["value"]
 
     def click(self, sx, sy, button=1):
@@ -236,7 +245,10 @@ def scenario_phone_board(suite):
         shot = all_covered(game, board, kit, "an easy board")
         wait_for("the board framed", lambda: game.view()["framed"], 5)
         face = shot.palette[2]  # the cells' shadows
-        faces = game.faces(face)
+        faces = game.faces(face, shot.palette)
+        if faces["blended"]:
+            fail("%s: the board should be drawn at the device's pixels, not enlarged by the browser: %d pixels"
+                 " of one row blend the game's colours" % (label, faces["blended"]))
         across, down = period(faces["across"]) / scale, period(faces["down"]) / scale
         if len(faces["across"]) != 8 or len(faces["down"]) != 8:
             fail("%s: the whole easy board should be in view, 8 cells each way: %r" % (label, faces))
