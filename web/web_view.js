@@ -74,14 +74,14 @@ mergeInto(LibraryManager.library, {
         view.offsetY = (view.box.h - board.h * view.tall * view.scale) / 2;
       }
       view.clampOffsets();
-      var place_ = function (element, box) {
+      var put = function (element, box) {
         element.style.left = box.left + 'px';
         element.style.top = box.top + 'px';
         element.style.width = box.w + 'px';
         element.style.height = box.h + 'px';
       };
-      place_(document.getElementById('kobi-screen'), view.box);
-      place_(document.getElementById('kobi-status'), {left: place.left, top: place.top, w: place.w, h: statusHeight});
+      put(document.getElementById('kobi-screen'), view.box);
+      put(document.getElementById('kobi-status'), {left: place.left, top: place.top, w: place.w, h: statusHeight});
       view.sizeCanvases();
       view.draw();
     },
