@@ -10,7 +10,7 @@ import run_e2e
 from kobi_checks import Kit, fail
 from kobi_session import wait_for
 from run_e2e import check_colour_screen, check_marks, is_menu, menu_layout, note, quiet_settings, read_game
-from run_web import TouchGame
+from run_web import FRAMES_SHOWN, TouchGame
 
 # Phones in CSS pixels, upright and held across, at one and three device pixels to a CSS pixel.
 UPRIGHT = (390, 844)
@@ -275,6 +275,8 @@ def scenario_phone_board(suite):
              " %d controls of 44 x 44 or more beside the picture" % (label, across, down, count))
         if scale == 3:
             zoom_and_pan(game, board, kit, label, face, across)
+        elif size == UPRIGHT:
+            turned(game, board, kit, face)
         guarded_escape(game, label)
         game.remove()
 
@@ -314,6 +316,25 @@ def zoom_and_pan(game, board, kit, label, face, cell_before):
     read_game(shot, board, kit, (7, 6), {(7, 6): "flag"})
     note("phone %s: two fingers spread zoom the cells to %.1f CSS px, a drag pans the board, neither opens"
          " or marks a cell; a long press on the zoomed, panned board flags the cell under the finger" % (label, grown))
+
+
+def turned(game, board, kit, face):
+    """The phone turned during a game: the board framed anew, whole, for the new shape."""
+    upright = game.view()["box"]
+    game.bridge.call("viewport", id=game.id, width=ACROSS[0], height=ACROSS[1])
+    game.viewport = ACROSS
+    wait_for("the board framed held across", lambda: game.view()["box"][2] > upright[2], 5)
+    game.evaluate(FRAMES_SHOWN)
+    faces = game.faces(face)
+    across, down = period(faces["across"]), period(faces["down"])
+    if len(faces["across"]) != 8 or len(faces["down"]) != 8 or min(across, down) < SMALLEST_CELL[ACROSS]:
+        fail("turned during a game, the easy board should be framed whole with cells of %d CSS px or more: %r"
+             % (SMALLEST_CELL[ACROSS], faces))
+    all_covered(game, board, kit, "the board after the phone was turned")
+    game.bridge.call("viewport", id=game.id, width=UPRIGHT[0], height=UPRIGHT[1])
+    game.viewport = UPRIGHT
+    wait_for("the board framed upright again", lambda: game.view()["box"][2] < upright[2] + 1, 5)
+    note("phone: turned during a game, the easy board is framed whole again, cells %.1f x %.1f CSS px" % (across, down))
 
 
 def guarded_escape(game, label):
