@@ -230,8 +230,9 @@ def scenario_phone_board(suite):
     page's screenshot), the status line in view above it, the picture under
     the fingers there, the controls big, beside the picture and reachable;
     a pinch zooms about the fingers and a drag pans, neither opening or
-    marking a cell; a tap on the zoomed board finds its cell; Esc by the key
-    strip asks once more."""
+    marking a cell; a long press on the zoomed, panned board marks the cell
+    under the finger; the phone turned during a game; Esc by the key strip
+    asks once more."""
     no_insets = dict(top=0, left=0, right=0, bottom=0)
     for size, scale, insets in [(UPRIGHT, 3, dict(top=47, left=0, right=0, bottom=34)), (ACROSS, 1, no_insets),
                                 (UPRIGHT, 1, no_insets), (ACROSS, 3, dict(top=0, left=47, right=47, bottom=21))]:
@@ -260,8 +261,7 @@ def scenario_phone_board(suite):
         # The status line: the game's red ESCape to Quit, in the page's paint, above the board and in view.
         view = game.view()
         status = view["status"]
-        game.evaluate("() => { window.kobiLookFor = %r; return true; }" % (list(shot.palette[5]),))
-        red = game.bridge.call("pageShot", id=game.id, look=FACES)["value"]["box"]
+        red = game.faces(shot.palette[5])["box"]
         if not (status["top"] >= 0 and status["bottom"] <= view["box"][1] + 0.5 and red[2] > red[0]
                 and status["top"] * scale - 1 <= red[1] and red[3] <= status["bottom"] * scale + 1
                 and red[3] <= t):
