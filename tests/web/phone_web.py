@@ -314,8 +314,16 @@ def zoom_and_pan(game, board, kit, label, face, cell_before):
     game.click(*board.centre(7, 6), button=3)
     shot = game.shot_until("a flag on (7, 6) on the zoomed board", lambda s: run_e2e.is_board(s) and check_marks(s, kit, 1))
     read_game(shot, board, kit, (7, 6), {(7, 6): "flag"})
+    # Two fingers that land and barely move are still a right click, zoomed too.
+    game.bring_into_view(*board.centre(6, 5), 12)
+    x, y = game.window_point(*board.centre(6, 5))
+    game.gesture([[(x, y), (x + 40, y + 10)], [(x + 3, y + 2), (x + 43, y + 7)], [(x + 4, y + 3), (x + 45, y + 12)]], 40)
+    shot = game.shot_until("a flag on (6, 5) by two fingers that barely moved",
+                           lambda s: run_e2e.is_board(s) and check_marks(s, kit, 2))
+    read_game(shot, board, kit, (6, 5), {(7, 6): "flag", (6, 5): "flag"})
     note("phone %s: two fingers spread zoom the cells to %.1f CSS px, a drag pans the board, neither opens"
-         " or marks a cell; a long press on the zoomed, panned board flags the cell under the finger" % (label, grown))
+         " or marks a cell; a long press and a two-finger tap on the zoomed, panned board flag the cells under"
+         " the finger" % (label, grown))
 
 
 def turned(game, board, kit, face):
