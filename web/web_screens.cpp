@@ -55,6 +55,7 @@ std::optional<PlayArea> PlayAreaShown(Session& session) {
   const int left = std::max(first.x, 0), top = std::max(first.y, 0);
   const PixelPoint beyond = board.CellToPixel(board.BoardWidth + 1, board.BoardHeight + 1);
   const int right = std::min(beyond.x, kScreenWidth), bottom = std::min(beyond.y, kScreenHeight);
+  if (right <= left || bottom <= top) return std::nullopt;
   return PlayArea{left, top, right - left, bottom - top, (kStatusRow - 1) * kGlyphHeight, kGlyphHeight};
 }
 
