@@ -368,11 +368,41 @@ def guarded_escape(game, label):
          % label)
 
 
+def zoom_to_reach(game, board, face, what):
+    """Two fingers zoom the board until its cells are 40 CSS px or more
+    (at one device pixel to a CSS pixel), and one pans it to every corner."""
+    bx, by, bw, bh = game.view()["box"]
+    game.pinch((bx + bw / 2, by + bh / 2), 40, 40 * 3)
+    cell = period(game.faces(face)["across"])
+    if cell < 40:
+        fail("%s should zoom to cells of 40 CSS px or more, not %.1f" % (what, cell))
+    last = (board.width, board.height)
+    for corner in [last, (1, last[1]), (last[0], 1), (1, 1)]:
+        game.bring_into_view(*board.centre(*corner))
+    return cell
+
+
 def scenario_phone_hard(suite):
-    """A hard game won by taps on a phone held across: zoomed until its cells
-    are 40 CSS px or more, panned to every corner, each cell tapped where
-    the page shows it."""
+    """A medium board zoomed and panned to every corner, and a hard game won
+    by taps, on a phone held across: zoomed until its cells are 40 CSS px
+    or more, panned to every corner, each cell tapped where the page shows
+    it."""
     game, kit = start_phone(suite, "phone-hard", ACROSS, 1)
+    medium = run_e2e.Board(16, 16)
+    run_e2e.click_menu_item(game, 2)
+    shot = all_covered(game, medium, kit, "a medium board")
+    wait_for("the board framed", lambda: game.view()["framed"], 5)
+    cell = zoom_to_reach(game, medium, shot.palette[2], "a medium board")
+    all_covered(game, medium, kit, "the medium board zoomed and panned to its corners")
+    note("phone: a medium board zoomed to %.0f CSS px cells and panned to its four corners, no cell opened" % cell)
+    # Esc, asked twice, then Play again: the title and the menu, by touch.
+    tap_key(game, "Escape")
+    tap_key(game, "Escape")
+    game.wait_exit()
+    game.tap_element("kobi-play-again")
+    wait_for("the game again", lambda: game.exit_status() is None, 5)
+    game.tap_at(630, 340)
+    game.shot_until("the menu after Play again", is_menu, timeout=10)
     board = run_e2e.Board(32, 16)
     deadline = time.monotonic() + 900  # a hard board is won about one game in three
     games = 0
@@ -381,15 +411,7 @@ def scenario_phone_hard(suite):
         run_e2e.click_menu_item(game, 3)
         shot = all_covered(game, board, kit, "a hard board")
         wait_for("the board framed", lambda: game.view()["framed"], 5)
-        face = shot.palette[2]
-        bx, by, bw, bh = game.view()["box"]
-        centre = (bx + bw / 2, by + bh / 2)
-        game.pinch(centre, 40, 40 * 3)
-        cell = period(game.faces(face)["across"])
-        if cell < 40:
-            fail("a hard board should zoom to cells of 40 CSS px or more, not %.1f" % cell)
-        for corner in [(32, 16), (1, 16), (32, 1), (1, 1)]:
-            game.bring_into_view(*board.centre(*corner))  # every corner can be brought into view
+        cell = zoom_to_reach(game, board, shot.palette[2], "a hard board")
         total = run_e2e.check_status_line(shot, kit, 99, 0)
         won, shot, _ = run_e2e.play_to_end(game, board, kit, shot, total)
         # The end's messages lie below the board: the whole picture shows them.
@@ -400,7 +422,7 @@ def scenario_phone_hard(suite):
             fail("no hard game won by taps in %d tries" % games, shot)
         game.tap_at(320, 175)
         game.shot_until("the menu after a lost game", is_menu)
-    note("phone: a hard game won by taps on a board zoomed to %.0f CSS px cells and panned (%d games)" % (cell, games))
+    note("phone: a hard game won by taps on a board zoomed to %.0f CSS px cells and panned (game %d)" % (cell, games))
     game.remove()
 
 
