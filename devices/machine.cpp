@@ -45,6 +45,20 @@ void Machine::PresentIfChanged() {
   presented_pointer_ = frame.pointer;
 }
 
+Machine::Pacing Machine::pacing() const {
+  return {last_present_, wake_at_, woken_for_, press_passed_, presented_version_ == display_.VisibleVersion(),
+          presented_pointer_};
+}
+
+void Machine::SetPacing(const Pacing& pacing) {
+  last_present_ = pacing.last_present;
+  wake_at_ = pacing.wake_at;
+  woken_for_ = pacing.woken_for;
+  press_passed_ = pacing.press_passed;
+  presented_version_ = pacing.page_presented ? display_.VisibleVersion() : 0;
+  presented_pointer_ = pacing.presented_pointer;
+}
+
 void Machine::CheckQuit() {
   if (platform_.QuitRequested()) throw QuitRequest{};
 }

@@ -68,6 +68,20 @@ class Machine {
   // next Idle at once again.
   void ButtonsRead() { press_passed_ = false; }
 
+  // How the presents and wakes stand: a run that goes on from a state kept
+  // between two screens (a replay that begins at a menu) takes them up as
+  // they were, so that it waits and presents exactly as the run did.
+  struct Pacing {
+    double last_present = -1e9;
+    double wake_at = std::numeric_limits<double>::infinity();
+    double woken_for = std::numeric_limits<double>::infinity();
+    bool press_passed = false;
+    bool page_presented = false;  // the visible page is as last presented
+    PointerPicture presented_pointer;
+  };
+  Pacing pacing() const;
+  void SetPacing(const Pacing& pacing);
+
   int16_t MousePresent = 0;
   MouseRegs regs;
   MouseDriverState mouse;
