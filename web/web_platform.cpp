@@ -31,7 +31,7 @@ void kobi_web_wait(double milliseconds);
 void kobi_web_wake();
 void kobi_web_show(const uint32_t* pixels, int width, int height, int first_row, int row_count);
 void kobi_web_show_picture(const uint32_t* pixels, int first_row, int row_count);
-int kobi_web_play_area(int has, int x, int y, int w, int h, int status_y, int status_h);
+int kobi_web_play_area(int has, int x, int y, int w, int h, int status_x, int status_y, int status_w, int status_h);
 void kobi_web_tone(int hz, double seconds);
 void kobi_web_error(const char* title, const char* text);
 void kobi_web_screenshot(const uint8_t* indices, const uint8_t* rgb, const char* name);
@@ -347,7 +347,7 @@ class WebPage final : public WebPlatform {
     told_area_ = area;
     const PlayArea at = area.value_or(PlayArea{});
     const bool framed = kobi_web_play_area(area ? 1 : 0, at.board_x, at.board_y, at.board_w, at.board_h,
-                                           at.status_y, at.status_h) != 0;
+                                           at.status_x, at.status_y, at.status_w, at.status_h) != 0;
     if (framed == picture_only_) return false;
     picture_only_ = framed;
     return true;

@@ -47,8 +47,8 @@ std::optional<PlayArea> PlayAreaShown(Session& session) {
   const Board& board = session.board;
   const Display& display = session.display();
   const int page = display.VisiblePage();
-  if (board.BoardWidth <= 0 || board.BoardHeight <= 0 || Blank(display.TextRow(page, kStatusRow)))
-    return std::nullopt;
+  const std::string_view status = display.TextRow(page, kStatusRow);
+  if (board.BoardWidth <= 0 || board.BoardHeight <= 0 || Blank(status)) return std::nullopt;
   for (int row = kFirstEndRow; row <= kLastEndRow; ++row)
     if (!Blank(display.TextRow(page, row))) return std::nullopt;
   const PixelPoint first = board.CellToPixel(1, 1);
@@ -56,7 +56,16 @@ std::optional<PlayArea> PlayAreaShown(Session& session) {
   const PixelPoint beyond = board.CellToPixel(board.BoardWidth + 1, board.BoardHeight + 1);
   const int right = std::min(beyond.x, kScreenWidth), bottom = std::min(beyond.y, kScreenHeight);
   if (right <= left || bottom <= top) return std::nullopt;
-  return PlayArea{left, top, right - left, bottom - top, (kStatusRow - 1) * kGlyphHeight, kGlyphHeight};
+  const auto first_character = static_cast<int>(status.find_first_not_of(' '));
+  const auto last_character = static_cast<int>(status.find_last_not_of(' '));
+  return PlayArea{left,
+                  top,
+                  right - left,
+                  bottom - top,
+                  first_character * kGlyphWidth,
+                  (kStatusRow - 1) * kGlyphHeight,
+                  (last_character - first_character + 1) * kGlyphWidth,
+                  kGlyphHeight};
 }
 
 }  // namespace kobi

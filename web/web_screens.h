@@ -15,13 +15,15 @@ namespace kobi {
 void TellPageTheScreen(Next next);
 
 // Where a game is played, in screen pixels: the board's cells and the
-// status line above them.
+// status line above them, from its first character to its last.
 struct PlayArea {
   int board_x = 0;
   int board_y = 0;
   int board_w = 0;
   int board_h = 0;
+  int status_x = 0;
   int status_y = 0;
+  int status_w = 0;
   int status_h = 0;
   bool operator==(const PlayArea&) const = default;
 };

@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
   $KobiView: {
     tall: 1920 / 1400,  // at 4:3 a screen pixel is 3/350 tall and 4/640 wide: this many times taller than wide
     largestCell: 64,    // CSS px across a cell at the most zoom
-    area: null,         // {board: {x, y, w, h}, status: {y, h}}, in screen pixels, while a game shows its board
+    area: null,         // {board: {x, y, w, h}, status: {x, y, w, h}}, in screen pixels, while a game shows its board
     framed: false,
     picture: null,      // the game's picture as presented, 640 x 350
     zoom: 1,            // 1: the whole board in view
@@ -63,7 +63,7 @@ mergeInto(LibraryManager.library, {
       if (!view.framed) return;
       var place = view.placeForPicture();
       var board = view.area.board, status = view.area.status;
-      var statusScale = place.w / 640;
+      var statusScale = place.w / status.w;
       var statusHeight = status.h * view.tall * statusScale;
       view.box = {left: place.left, top: place.top + statusHeight, w: place.w, h: Math.max(place.h - statusHeight, 1)};
       var fit = Math.min(view.box.w / board.w, view.box.h / (board.h * view.tall));
@@ -155,7 +155,7 @@ mergeInto(LibraryManager.library, {
         canvas.dataset.kobiView = [part.x, part.y, part.w, part.h].join(' ');
       };
       show(document.getElementById('kobi-screen'), view.shown());
-      show(document.getElementById('kobi-status'), {x: 0, y: view.area.status.y, w: 640, h: view.area.status.h});
+      show(document.getElementById('kobi-status'), view.area.status);
     },
 
     // A finger moved the board by (dx, dy) CSS px.
@@ -185,7 +185,8 @@ mergeInto(LibraryManager.library, {
   },
 
   kobi_web_play_area__deps: ['$KobiView', '$KobiPage'],
-  kobi_web_play_area: function (has, x, y, w, h, statusY, statusH) {
-    return KobiView.tell(has ? {board: {x: x, y: y, w: w, h: h}, status: {y: statusY, h: statusH}} : null) ? 1 : 0;
+  kobi_web_play_area: function (has, x, y, w, h, statusX, statusY, statusW, statusH) {
+    var area = {board: {x: x, y: y, w: w, h: h}, status: {x: statusX, y: statusY, w: statusW, h: statusH}};
+    return KobiView.tell(has ? area : null) ? 1 : 0;
   },
 });
