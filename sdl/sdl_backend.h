@@ -129,7 +129,7 @@ class SdlPlatform final : public DesktopPlatform {
   void ShowError(const std::string& title, const std::string& text) override;
   void OnDisplayLost(std::function<int()> action) override;
   WindowSettings Window() const override;
-  void SaveScreenshotNow() override { TakeScreenshot(); }
+  std::optional<std::string> SaveScreenshotNow(const std::filesystem::path& directory) override;
   void TellScreenshots(std::function<void()> taken) override { screenshot_taken_ = std::move(taken); }
 
  private:
