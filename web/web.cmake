@@ -31,7 +31,7 @@ endforeach()
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 set(KOBI_WEB_LIBRARIES ${CMAKE_CURRENT_LIST_DIR}/web_library.js ${CMAKE_CURRENT_LIST_DIR}/web_storage.js
                        ${CMAKE_CURRENT_LIST_DIR}/web_touch.js ${CMAKE_CURRENT_LIST_DIR}/web_keys.js
-                       ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
+                       ${CMAKE_CURRENT_LIST_DIR}/web_speech.js ${CMAKE_CURRENT_LIST_DIR}/web_view.js)
 set(KOBI_ASYNCIFY_WAITS ${CMAKE_CURRENT_LIST_DIR}/asyncify_waits.py)
 set(KOBI_WEB_LINKED ${CMAKE_BINARY_DIR}/linked)
 

@@ -1,7 +1,8 @@
 // Keys from what is not a keyboard: the on-screen keyboard of a phone
 // (a hidden text field, focused while the game waits for a name), the
-// page's key strip for screens driven by keys, and the Gamepad API's
-// gamepads. Linked with emcc --js-library.
+// page's key strip for screens driven by keys (and its Esc during a game,
+// which asks once more: Esc ends KOBI), and the Gamepad API's gamepads.
+// Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
   $KobiKeys: {
     call: null,        // call(name, args): a function of the game's, with the page's platform first
@@ -9,6 +10,7 @@ mergeInto(LibraryManager.library, {
     textTimer: 0,
     textAfterMs: 0,    // the game tells when its name entry shows its prompt
     pads: {},          // index: the buttons and stick last seen
+    askMs: 4000,       // how long the strip's Esc waits for its second tap
 
     setUp: function (call, press) {
       var keys = KobiKeys;
@@ -34,11 +36,41 @@ mergeInto(LibraryManager.library, {
         Array.prototype.forEach.call(strip.querySelectorAll('button'), function (button) {
           button.addEventListener('pointerdown', function (event) {
             event.preventDefault();  // the focus stays where it was
+            if (button.dataset.key === 'Escape' && !keys.sure(button)) return;
+            keys.stopAsking();
             press(button.dataset.key, button.dataset.key);
           });
         });
       }
       window.addEventListener('gamepadconnected', keys.lookAtPads);
+    },
+
+    // Esc ends the whole game: a slip of the thumb should not. Its first
+    // tap asks (the button says so); a second one soon after is meant.
+    sure: function (button) {
+      var keys = KobiKeys;
+      if (button.dataset.kobiAsking) return true;
+      keys.stopAsking();
+      button.dataset.kobiAsking = 'yes';
+      button.dataset.kobiLabel = button.textContent;
+      button.textContent = 'End?';
+      button.setAttribute('aria-label', 'Esc ends KOBI: tap again to end it');
+      keys.askTimer = setTimeout(keys.stopAsking, keys.askMs);
+      // A touch anywhere else takes the question back.
+      keys.elsewhere = function (event) { if (!button.contains(event.target)) keys.stopAsking(); };
+      document.addEventListener('pointerdown', keys.elsewhere, true);
+      return false;
+    },
+
+    stopAsking: function () {
+      clearTimeout(KobiKeys.askTimer);
+      if (KobiKeys.elsewhere) document.removeEventListener('pointerdown', KobiKeys.elsewhere, true);
+      KobiKeys.elsewhere = null;
+      var button = document.querySelector('#kobi-keys [data-kobi-asking]');
+      if (!button) return;
+      delete button.dataset.kobiAsking;
+      button.textContent = button.dataset.kobiLabel;
+      button.removeAttribute('aria-label');
     },
 
     // Whether a key event is the text field's to turn into text.
@@ -79,9 +111,14 @@ mergeInto(LibraryManager.library, {
       if (field) field.focus();
     },
 
+    // Which keys the strip offers: none (0), all (1), or during a game Esc alone (2).
     showStrip: function (shown) {
       var strip = document.getElementById('kobi-keys');
-      if (strip) strip.hidden = !(shown && document.body.dataset.kobiTouch === 'yes');
+      if (!strip) return;
+      KobiKeys.stopAsking();
+      strip.hidden = !(shown && document.body.dataset.kobiTouch === 'yes');
+      if (shown === 2) strip.dataset.kobiKeys = 'game';
+      else delete strip.dataset.kobiKeys;
     },
 
     // Every animation frame while a gamepad is plugged in: its presses and
@@ -122,5 +159,5 @@ mergeInto(LibraryManager.library, {
   kobi_web_text_wanted: function (wanted) { KobiKeys.textWanted(wanted !== 0); },
 
   kobi_web_screen__deps: ['$KobiKeys'],
-  kobi_web_screen: function (keys_strip) { KobiKeys.showStrip(keys_strip !== 0); },
+  kobi_web_screen: function (keys_strip) { KobiKeys.showStrip(keys_strip); },
 });

@@ -1,9 +1,9 @@
 // The page's side of the web backend (web_platform.cpp): the canvas, the
 // key and pointer events, the sleeps, Web Audio, downloads, the end and
 // playing again; the storage, touch and the other keys have files of their
-// own (web_storage.js, web_touch.js, web_keys.js). Linked with emcc --js-library.
+// own (web_storage.js, web_touch.js, web_view.js, web_keys.js). Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
-  $KobiPage__deps: ['$KobiStorage', '$KobiTouch', '$KobiKeys'],
+  $KobiPage__deps: ['$KobiStorage', '$KobiTouch', '$KobiKeys', '$KobiView'],
   $KobiPage: {
     platform: 0,
     canvas: null,
@@ -27,6 +27,11 @@ mergeInto(LibraryManager.library, {
       page.frame = null;
       page.drewThisFrame = true;
       requestAnimationFrame(page.draw);
+      if (frame.picture) {
+        // The game's own pixels, for the framed board's views.
+        KobiView.takePicture(new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, 640 * 350 * 4), frame.first, frame.last);
+        return;
+      }
       if (frame.width !== page.canvas.width || frame.height !== page.canvas.height) return;
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, frame.width * frame.height * 4);
       page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
@@ -43,8 +48,10 @@ mergeInto(LibraryManager.library, {
     call: function (name, args) { return Module['_' + name].apply(null, args); },
 
     // The canvas covers the page in device pixels; the game draws the bars.
+    // A framed board's views are laid out again instead.
     fit: function () {
       var page = KobiPage;
+      if (KobiView.framed) return KobiView.layout(false);
       var ratio = window.devicePixelRatio || 1;
       var width = Math.max(1, Math.round(page.canvas.clientWidth * ratio));
       var height = Math.max(1, Math.round(page.canvas.clientHeight * ratio));
@@ -95,6 +102,7 @@ mergeInto(LibraryManager.library, {
     },
 
     pointerAt: function (event) {
+      if (KobiView.framed) return KobiView.toScreen(event.clientX, event.clientY);
       var rect = KobiPage.canvas.getBoundingClientRect();
       return [(event.clientX - rect.left) * KobiPage.canvas.width / Math.max(rect.width, 1),
               (event.clientY - rect.top) * KobiPage.canvas.height / Math.max(rect.height, 1)];
@@ -236,6 +244,9 @@ mergeInto(LibraryManager.library, {
     page.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('blur', function () { page.call('kobi_web_release_buttons', [page.platform]); });
     window.addEventListener('resize', page.fit);
+    // The place for the picture changes with the screen's safe area too (a phone turned).
+    var area = document.getElementById('kobi-area');
+    if (area && window.ResizeObserver) new ResizeObserver(function () { page.fit(); }).observe(area);
     // The game saves into memory, then the storage takes what changed.
     var hidden = function () {
       if (!page.ended) page.call('kobi_web_page_hidden', [page.platform]);
@@ -292,7 +303,7 @@ mergeInto(LibraryManager.library, {
     var page = KobiPage;
     var last = first + count;
     var frame = page.frame;
-    if (frame !== null && frame.width === width && frame.height === height) {
+    if (frame !== null && !frame.picture && frame.width === width && frame.height === height) {
       frame.pixels = pixels;
       frame.first = Math.min(frame.first, first);
       frame.last = Math.max(frame.last, last);
@@ -301,6 +312,22 @@ mergeInto(LibraryManager.library, {
     }
     // At most one picture per animation frame: the first change in a frame
     // is drawn at once, later ones wait for the next frame.
+    if (!page.drewThisFrame) page.draw();
+  },
+
+  // The game's picture at its own 640 x 350 pixels, rows first .. first + count - 1,
+  // while the board is framed.
+  kobi_web_show_picture__deps: ['$KobiPage'],
+  kobi_web_show_picture: function (pixels, first, count) {
+    var page = KobiPage;
+    var frame = page.frame;
+    if (frame !== null && frame.picture) {
+      frame.pixels = pixels;
+      frame.first = Math.min(frame.first, first);
+      frame.last = Math.max(frame.last, first + count);
+    } else {
+      page.frame = {picture: true, pixels: pixels, width: 640, height: 350, first: first, last: first + count};
+    }
     if (!page.drewThisFrame) page.draw();
   },
 

@@ -66,10 +66,12 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
   hooks.playing = [&page](kobi::Session* session) {
     if (session == nullptr) {
       page.WatchForNameEntry(nullptr);
+      page.WatchPlayArea(nullptr);
       return page.OnPageHidden(nullptr);
     }
     // The name entry says when it reads a name.
     page.WatchForNameEntry([session] { return session->name_entry.typing; });
+    page.WatchPlayArea([session] { return kobi::PlayAreaShown(*session); });
     page.OnPageHidden([session] { kobi::SaveSettingsOrTell(*session); });
   };
   hooks.screen_observers.push_back([&page](kobi::Session&, kobi::Next next) {

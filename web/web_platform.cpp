@@ -30,12 +30,14 @@ void kobi_web_open(void* platform, char* key, char* code, int buffer_size);
 void kobi_web_wait(double milliseconds);
 void kobi_web_wake();
 void kobi_web_show(const uint32_t* pixels, int width, int height, int first_row, int row_count);
+void kobi_web_show_picture(const uint32_t* pixels, int first_row, int row_count);
+int kobi_web_play_area(int has, int x, int y, int w, int h, int status_x, int status_y, int status_w, int status_h);
 void kobi_web_tone(int hz, double seconds);
 void kobi_web_error(const char* title, const char* text);
 void kobi_web_screenshot(const uint8_t* indices, const uint8_t* rgb, const char* name);
 void kobi_web_toggle_fullscreen();
 void kobi_web_ended(int status);
-void kobi_web_screen(int keys_strip);
+void kobi_web_screen(int keys_strip);  // 0: no key strip, 1: all its keys, 2: its Esc alone
 void kobi_web_text_wanted(int wanted);
 }
 
@@ -151,10 +153,15 @@ class WebPage final : public WebPlatform {
     waiting_for_name_ = std::move(waiting_for_name);
   }
 
+  void WatchPlayArea(std::function<std::optional<PlayArea>()> play_area) override {
+    play_area_ = std::move(play_area);
+  }
+
   void Present(const Frame& frame) override {
     if (frame.pixels == nullptr) return;
     // The on-screen keyboard comes with the name entry's prompt and goes with it.
     if (screen_ == Screen::Game) WantText(waiting_for_name_ && waiting_for_name_());
+    bool whole = TellPlayArea(screen_ == Screen::Game && play_area_ ? play_area_() : std::nullopt);
     presented_ = true;
     // The canvas takes whole rows: the band from the first changed row to
     // the last.
@@ -170,7 +177,7 @@ class WebPage final : public WebPlatform {
       PointerRows(frame.pointer, first_row, last_row);
     }
     pointer_ = frame.pointer;
-    bool whole = frame.palette != palette_;
+    whole = whole || frame.palette != palette_;
     palette_ = frame.palette;
     if (whole) {
       first_row = 0;
@@ -211,7 +218,8 @@ class WebPage final : public WebPlatform {
   void OnScreen(Screen screen) override {
     screen_ = screen;
     WantText(false);
-    kobi_web_screen(screen == Screen::Keys ? 1 : 0);
+    TellPlayArea(std::nullopt);  // the page fits the whole picture again, which draws it all
+    kobi_web_screen(screen == Screen::Keys ? 1 : screen == Screen::Game ? 2 : 0);
   }
 
   // --- From the page's events ---
@@ -254,7 +262,9 @@ class WebPage final : public WebPlatform {
   }
 
   void OnPointer(double x, double y, int pressed, int released) {
-    MouseSample at = WindowToScreen(LetterboxRect(width_, height_), x, y);
+    // A framed board's page gives the screen pixel itself.
+    const PictureRect rect = picture_only_ ? PictureRect{0, 0, kScreenWidth, kScreenHeight} : LetterboxRect(width_, height_);
+    MouseSample at = WindowToScreen(rect, x, y);
     mouse_x_ = at.x;
     mouse_y_ = at.y;
     if (pressed != 0) buttons_.Press(pressed);
@@ -330,12 +340,25 @@ class WebPage final : public WebPlatform {
     kobi_web_text_wanted(wanted ? 1 : 0);
   }
 
+  // Tells the page where the game is played when that changes; gives
+  // whether the page now wants the picture drawn otherwise (all of it again).
+  bool TellPlayArea(std::optional<PlayArea> area) {
+    if (area == told_area_) return false;
+    told_area_ = area;
+    const PlayArea at = area.value_or(PlayArea{});
+    const bool framed = kobi_web_play_area(area ? 1 : 0, at.board_x, at.board_y, at.board_w, at.board_h,
+                                           at.status_x, at.status_y, at.status_w, at.status_h) != 0;
+    if (framed == picture_only_) return false;
+    picture_only_ = framed;
+    return true;
+  }
+
   void PushKey(std::string key_text) {
     keys_.Push(std::move(key_text));
   }
 
   void Redraw(int first_row, int last_row) {
-    if (pixels_.empty()) return;
+    if (pixels_.empty() && !picture_only_) return;
     if (palette_ != shown_palette_) {
       first_row = 0;
       last_row = kScreenHeight - 1;
@@ -349,6 +372,14 @@ class WebPage final : public WebPlatform {
     for (int i = 0; i < 16; ++i) {
       uint32_t rgb = ColourToRgb(palette_[i]);
       colours[i] = 0xff000000u | (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16 & 0xff);
+    }
+    if (picture_only_) {
+      // The page scales it: its own pixels, one a screen pixel.
+      picture_.resize(kPagePixels);
+      for (int i = first_row * kScreenWidth; i < (last_row + 1) * kScreenWidth; ++i)
+        picture_[i] = colours[composed_[i]];
+      kobi_web_show_picture(picture_.data(), first_row, last_row - first_row + 1);
+      return;
     }
     const RowSpan rows = scaler_.Scale(composed_.data(), colours, 0xff000000u, pixels_.data(), width_,
                                             height_, width_, first_row, last_row);
@@ -376,6 +407,10 @@ class WebPage final : public WebPlatform {
   std::function<void()> save_;
   Screen screen_ = Screen::Other;
   std::function<bool()> waiting_for_name_;
+  std::function<std::optional<PlayArea>()> play_area_;
+  std::optional<PlayArea> told_area_;
+  bool picture_only_ = false;  // the page frames the board: it takes the picture at 640 x 350
+  std::vector<uint32_t> picture_;
   bool text_wanted_ = false;
   GamepadKeys gamepad_keys_;
 

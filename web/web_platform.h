@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "web/web_screens.h"
 
 namespace kobi {
 
@@ -29,6 +30,10 @@ class WebPlatform : public Platform {
   // Tells, at each picture of a game, whether it waits for a name: the page
   // then raises the on-screen keyboard. Nothing: never.
   virtual void WatchForNameEntry(std::function<bool()> waiting_for_name) = 0;
+  // Tells, at each picture of a game, where it is played: a touch screen's
+  // page then frames the board, and takes the picture at its own pixels.
+  // Nothing: the whole picture, always.
+  virtual void WatchPlayArea(std::function<std::optional<PlayArea>()> play_area) = 0;
 };
 
 // Takes over the page's canvas, keyboard, pointer and sound.

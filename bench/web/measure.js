@@ -3,7 +3,8 @@
 // sends it, with the service worker's own copy of the build), the time from
 // navigation to the title's first frame on a first visit and on a second one
 // from the service worker's cache, the main thread's busy share on a waiting
-// menu, and key press to changed canvas pixel.
+// menu, key press to changed canvas pixel, and what a frame of zooming or
+// panning the framed board costs the page on a phone.
 //   node measure.js SITE_DIR [--runs N] [--seconds S] [--samples K] [--markdown]
 'use strict';
 const fs = require('fs');
@@ -22,7 +23,8 @@ const runs = option('--runs', 10);
 const idleSeconds = option('--seconds', 10);
 const samples = option('--samples', 60);
 // The budgets, here only: BENCHMARKS.md shows each beside its figure.
-const BUDGET = { firstPaintKB: 100, transferKB: 400, firstFrameMs: 100, secondFrameMs: 100, menuBusyPercent: 1 };
+const BUDGET = { firstPaintKB: 100, transferKB: 400, firstFrameMs: 100, secondFrameMs: 100, menuBusyPercent: 1,
+                 zoomFrameMs: 4 };
 // What the title's first frame needs: the page, its script and its module.
 const FIRST_PAINT = ['/', '/kobi.js', '/kobi.wasm'];
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -198,9 +200,82 @@ async function main() {
   const latencies = await page.evaluate(() => window.kobiLatencies);
   result.keyToPixelMs = { samples: latencies.length, median: median(latencies), range: range(latencies),
                           withinOneFrame: latencies.filter((l) => l <= result.framePeriodMs).length };
+  result.phone = await zoomAndPan(browser, url);
   await browser.close();
   server.close();
   process.stdout.write(args.includes('--markdown') ? markdown(result) : JSON.stringify(result, null, 2) + '\n');
+}
+
+// On a phone held upright (390 x 844, three device pixels to a CSS pixel),
+// an easy game started by taps: two fingers spread the framed board, one
+// pans it zoomed, two pinch it back, a move each animation frame. Measured: the
+// handling of each move (from the first listener of the page to the last),
+// and the main thread's whole busy time (DevTools TaskDuration, painting
+// and the game's own work included) over the gesture, per move.
+async function zoomAndPan(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                             isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.kobi === 'playing' && document.body.dataset.kobiStorage === 'loaded');
+  const cdp = await context.newCDPSession(page);
+  const touch = async (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })) });
+  const tap = async ([x, y]) => { await touch('touchStart', [[x, y]]); await page.waitForTimeout(60); await touch('touchEnd', []); };
+  // Where the page shows a screen pixel of the whole picture.
+  const at = (sx, sy) => page.evaluate(([sx, sy]) => {
+    const r = document.getElementById('kobi-screen').getBoundingClientRect();
+    const w = Math.min(r.width, r.height * 4 / 3), h = w * 3 / 4;
+    return [r.left + (r.width - w) / 2 + (sx + 0.5) * w / 640, r.top + (r.height - h) / 2 + (sy + 0.5) * h / 350];
+  }, [sx, sy]);
+  await page.waitForTimeout(500);
+  await tap(await at(630, 340));  // the title's any key, in a corner that is no menu item
+  await page.waitForFunction(() => document.body.dataset.kobiScreen === 'menu', null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  await tap(await at(300, 76));  // Easy Game
+  await page.waitForFunction(() => document.body.classList.contains('kobi-framed'), null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  await page.evaluate(() => {
+    window.kobiMoveMs = [];
+    let began = 0;
+    addEventListener('pointermove', () => { began = performance.now(); }, true);
+    addEventListener('pointermove', () => { window.kobiMoveMs.push(performance.now() - began); }, false);
+  });
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('kobi-screen').getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  await cdp.send('Performance.enable');
+  const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const nextFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
+  const gesture = async (frames) => {
+    await touch('touchStart', frames[0]);
+    await nextFrame();
+    const busyBefore = await taskTime();
+    for (const frame of frames.slice(1)) {
+      await touch('touchMove', frame);
+      await nextFrame();
+    }
+    const busy = await taskTime() - busyBefore;
+    await touch('touchEnd', []);
+    await page.waitForTimeout(200);
+    return (busy * 1000) / (frames.length - 1);
+  };
+  const steps = 40;
+  const [x, y] = box;
+  const spread = [], pinch = [], pan = [];
+  for (let i = 0; i <= steps; i++) {
+    const gap = 60 + 140 * i / steps;
+    spread.push([[x - gap / 2, y], [x + gap / 2, y]]);
+    pinch.push([[x - (200 - 70 * i / steps) / 2, y], [x + (200 - 70 * i / steps) / 2, y]]);
+    pan.push([[x + 80 - 160 * i / steps, y + 120 - 240 * i / steps]]);
+  }
+  const perFrame = [await gesture(spread), await gesture(pan), await gesture(pinch)];
+  const moves = await page.evaluate(() => window.kobiMoveMs);
+  const zoomed = await page.evaluate(() => document.getElementById('kobi-screen').dataset.kobiView);
+  await context.close();
+  return { busyPerFrameMs: Math.max(...perFrame), perGesture: perFrame, moves: moves.length,
+           moveMs: { median: median(moves), range: range(moves) }, zoomed };
 }
 
 function markdown(r) {
@@ -227,6 +302,7 @@ function markdown(r) {
     `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < ${BUDGET.firstFrameMs} ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < BUDGET.firstFrameMs)} |`,
     `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < ${BUDGET.secondFrameMs} ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; served: ${r.secondSources} | ${met(r.secondFrameMs.median < BUDGET.secondFrameMs)} |`,
     `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < ${BUDGET.menuBusyPercent} % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < BUDGET.menuBusyPercent)} |`,
+    `| A frame of zooming or panning the framed easy board on a phone (390 × 844 at 3 device pixels; ${r.phone.moves} moves of a spread, a pan and a pinch, one each animation frame) | < ${BUDGET.zoomFrameMs} ms | main thread busy per frame, the worst of the three gestures: ${ms(r.phone.busyPerFrameMs)} (${r.phone.perGesture.map(ms).join(', ')}); each move's handling: median ${ms(r.phone.moveMs.median)}, range ${ms(r.phone.moveMs.range[0])} – ${ms(r.phone.moveMs.range[1])} | ${met(r.phone.busyPerFrameMs < BUDGET.zoomFrameMs)} |`,
     `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
     '',
   ].join('\n');

@@ -184,6 +184,30 @@ async function main() {
       await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       return {};
     },
+    // Fingers that move: `frames` lists where each finger is, step by step
+    // (`pause` ms apart); the first frame touches down, the last lifts.
+    async gesture({ id, frames, pause }) {
+      const game = games.get(id);
+      if (!game.cdp) game.cdp = await game.context.newCDPSession(game.page);
+      const at = (frame) => frame.map(([x, y], n) => ({ x, y, id: n, radiusX: 4, radiusY: 4, force: 1 }));
+      await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(frames[0]) });
+      for (const frame of frames.slice(1)) {
+        await new Promise((resolve) => setTimeout(resolve, pause));
+        await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(frame) });
+      }
+      await new Promise((resolve) => setTimeout(resolve, pause));
+      await game.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      return {};
+    },
+    // What the page shows, as the browser paints it (device pixels): the
+    // PNG goes to `file` when asked, and to the function `look`, run in the
+    // page, whose answer comes back.
+    async pageShot({ id, file, look }) {
+      const png = await games.get(id).page.screenshot(file ? { path: file } : {});
+      if (!look) return { file };
+      return { value: await games.get(id).page.evaluate(([script, data]) => eval('(' + script + ')')(data),
+                                                          [look, png.toString('base64')]) };
+    },
     // Text as an on-screen keyboard gives it: input events, no key events.
     async insertText({ id, text }) { await games.get(id).page.keyboard.insertText(text); return {}; },
     // A DevTools protocol command on the game's page.

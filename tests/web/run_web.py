@@ -89,31 +89,60 @@ class Bridge:
             self.process.kill()
 
 
-# Reads the canvas at the middle of each screen pixel's place in the letterbox.
+# Reads the canvas at the middle of each screen pixel's place in the letterbox,
+# or, while a touch screen frames the board, in the two views of the picture
+# (the board's and the status line's): red, green, blue and whether it is shown.
 CANVAS_PIXELS = """() => {
-  const canvas = document.getElementById('kobi-screen');
-  const w = canvas.width, h = canvas.height;
-  const data = canvas.getContext('2d').getImageData(0, 0, w, h).data;
-  let rw, rh;
-  if (w * 3 >= h * 4) { rh = h; rw = Math.min(w, Math.floor((h * 4 + 1) / 3)); }
-  else { rw = w; rh = Math.min(h, Math.floor((w * 3 + 2) / 4)); }
-  const rx = Math.floor((w - rw) / 2), ry = Math.floor((h - rh) / 2);
-  const middle = (p, size, n) => {
-    const first = Math.floor((p * size + n - 1) / n), last = Math.floor(((p + 1) * size + n - 1) / n) - 1;
-    return first + Math.max(0, Math.floor((last - first) / 2));
+  const out = new Uint8Array(640 * 350 * 4);
+  const look = (canvas, part) => {
+    const w = canvas.width, h = canvas.height;
+    const data = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+    for (let y = Math.max(0, Math.ceil(part.y)); y < Math.min(350, part.y + part.h - 0.5); y++) {
+      const row = Math.min(h - 1, Math.floor((y + 0.5 - part.y) * h / part.h));
+      for (let x = Math.max(0, Math.ceil(part.x)); x < Math.min(640, part.x + part.w - 0.5); x++) {
+        const i = (row * w + Math.min(w - 1, Math.floor((x + 0.5 - part.x) * w / part.w))) * 4, o = (y * 640 + x) * 4;
+        out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2]; out[o + 3] = 1;
+      }
+    }
   };
-  const columns = [], out = new Uint8Array(640 * 350 * 3);
-  for (let x = 0; x < 640; x++) columns.push(rx + middle(x, rw, 640));
-  for (let y = 0; y < 350; y++) {
-    const row = (ry + middle(y, rh, 350)) * w;
-    for (let x = 0; x < 640; x++) {
-      const i = (row + columns[x]) * 4, o = (y * 640 + x) * 3;
-      out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+  const canvas = document.getElementById('kobi-screen');
+  const framed = (id) => { const v = document.getElementById(id).dataset.kobiView;
+                           if (!v) return null; const [x, y, w, h] = v.split(' ').map(Number); return {x, y, w, h}; };
+  if (framed('kobi-screen')) {
+    look(canvas, framed('kobi-screen'));
+    look(document.getElementById('kobi-status'), framed('kobi-status'));
+  } else {
+    const w = canvas.width, h = canvas.height;
+    let rw, rh;
+    if (w * 3 >= h * 4) { rh = h; rw = Math.min(w, Math.floor((h * 4 + 1) / 3)); }
+    else { rw = w; rh = Math.min(h, Math.floor((w * 3 + 2) / 4)); }
+    const rx = Math.floor((w - rw) / 2), ry = Math.floor((h - rh) / 2);
+    const middle = (p, size, n) => {
+      const first = Math.floor((p * size + n - 1) / n), last = Math.floor(((p + 1) * size + n - 1) / n) - 1;
+      return first + Math.max(0, Math.floor((last - first) / 2));
+    };
+    const data = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+    const columns = [];
+    for (let x = 0; x < 640; x++) columns.push(rx + middle(x, rw, 640));
+    for (let y = 0; y < 350; y++) {
+      const row = (ry + middle(y, rh, 350)) * w;
+      for (let x = 0; x < 640; x++) {
+        const i = (row + columns[x]) * 4, o = (y * 640 + x) * 4;
+        out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2]; out[o + 3] = 1;
+      }
     }
   }
   let text = '';
   for (let i = 0; i < out.length; i += 0x8000) text += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
   return btoa(text);
+}"""
+
+# Where the page shows the picture: the canvas's box in CSS pixels and, while
+# a touch screen frames the board, the part of the picture it shows.
+PICTURE_PLACE = """() => {
+  const canvas = document.getElementById('kobi-screen'), r = canvas.getBoundingClientRect();
+  const view = canvas.dataset.kobiView ? canvas.dataset.kobiView.split(' ').map(Number) : null;
+  return {box: [r.left, r.top, r.width, r.height], view};
 }"""
 
 # Opens the page's database (creating it as the page does when it is new).
@@ -142,8 +171,8 @@ def canvas_problem(shot, canvas):
             index = here[x]
             if above[x] != index or below[x] != index:
                 continue
-            i = 3 * (y * WIDTH + x)
-            if (canvas[i], canvas[i + 1], canvas[i + 2]) != colours[index]:
+            i = 4 * (y * WIDTH + x)
+            if canvas[i + 3] and (canvas[i], canvas[i + 1], canvas[i + 2]) != colours[index]:
                 wrong.append((x, y))
     if not wrong:
         return None
@@ -157,9 +186,9 @@ def canvas_problem(shot, canvas):
 class WebGame:
     """One visit of the page, with the desktop suite's Game interface."""
 
-    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1, tab_of=None, mobile=False):
+    def __init__(self, bridge, site, shots, name, settings_edit=None, scale=1, tab_of=None, mobile=False, viewport=None):
         self.bridge = bridge
-        self.viewport = PHONE if mobile else VIEWPORT
+        self.viewport = viewport or (PHONE if mobile else VIEWPORT)
         self.site = site
         self.name = name
         self.id = name
@@ -264,16 +293,22 @@ class WebGame:
         self.bridge.call("viewport", id=self.id, width=w, height=h)
         self.viewport = (w, h)
         # The page takes the new size when its resize event comes, as a player's clicks would find it.
-        wait_for("the canvas at %d x %d" % (w, h), lambda: self.evaluate(
+        wait_for("the canvas fitted to a page of %d x %d" % (w, h), lambda: self.evaluate(
             "() => { const c = document.getElementById('kobi-screen');"
-            " return c.width === Math.round(%d * devicePixelRatio) && c.height === Math.round(%d * devicePixelRatio); }"
-            % (w, h)), timeout=5)
+            " return innerWidth === %d && innerHeight === %d && c.width === Math.round(c.clientWidth * devicePixelRatio)"
+            " && c.height === Math.round(c.clientHeight * devicePixelRatio); }" % (w, h)), timeout=5)
 
     def picture_rect(self):
-        w, h = self.viewport
-        pic_w = min(w, h * 4 // 3)
-        pic_h = pic_w * 3 // 4
-        return ((w - pic_w) // 2, (h - pic_h) // 2, pic_w, pic_h)
+        """The 4:3 picture in the canvas's box, or while the board is framed
+        the whole picture as the canvas would show it (most of it off the page)."""
+        place = self.evaluate(PICTURE_PLACE)
+        x, y, w, h = place["box"]
+        if place["view"]:
+            vx, vy, vw, vh = place["view"]
+            return (x - vx * w / vw, y - vy * h / vh, WIDTH * w / vw, HEIGHT * h / vh)
+        pic_w = min(w, h * 4 / 3)
+        pic_h = pic_w * 3 / 4
+        return (x + (w - pic_w) / 2, y + (h - pic_h) / 2, pic_w, pic_h)
 
     def window_point(self, sx, sy):
         rx, ry, rw, rh = self.picture_rect()
@@ -310,7 +345,12 @@ class WebGame:
     def check_canvas(self, shot):
         """The canvas shows the screenshot's pixels in their palette's colours,
         but for the game's pointer (one 16 x 16 patch at most). A clock that
-        ticks between the two gets a second and a third look."""
+        ticks between the two gets a second and a third look. A picture drawn
+        smaller than the screen (a phone's at one device pixel to a CSS
+        pixel) blends every pixel and is not compared."""
+        if self.evaluate("() => { const c = document.getElementById('kobi-screen');"
+                         " return !c.dataset.kobiView && Math.min(c.width, c.height * 4 / 3) < 640; }"):
+            return
         for attempt in range(3):
             self.evaluate(FRAMES_SHOWN)
             problem = canvas_problem(shot, base64.b64decode(self.evaluate(CANVAS_PIXELS)))
@@ -402,12 +442,12 @@ class WebSuite:
         self.games = []
         self.shipped = settings_lines(Path(site) / ".." / "wasm" / "shipped" / "kobi4.dat")
 
-    def start(self, name, edit=None, scale=1, tab_of=None, mobile=False, **options):
+    def start(self, name, edit=None, scale=1, tab_of=None, mobile=False, viewport=None, kind=None, **options):
         if options:
             raise E2EError("the web page has no %s" % ", ".join(options))
-        kind = TouchGame if mobile else WebGame
+        kind = kind or (TouchGame if mobile else WebGame)
         game = kind(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), edit, scale, tab_of,
-                    mobile)
+                    mobile, viewport)
         self.games.append(game)
         return game
 
@@ -946,9 +986,11 @@ def scenario_touch(suite):
     wait_for("the key strip on the custom game screen", lambda: game.evaluate(strip), 5)
     game.touch([enter], 60)
     game.shot_until("the custom game after the strip's Enter", is_board_shown)
-    if game.evaluate(strip):
-        fail("the key strip should not show during a game")
-    note("touch: the key strip shows on the colours and custom game screens only, and its Enter works there")
+    offered = "() => Array.from(document.querySelectorAll('#kobi-keys button'))" \
+              ".filter(b => b.getClientRects().length).map(b => b.dataset.key)"
+    wait_for("the key strip's Esc alone during a game", lambda: game.evaluate(offered) == ["Escape"], 5)
+    note("touch: the key strip shows on the colours and custom game screens, its Enter works there,"
+         " and during a game it offers Esc alone")
     game.remove()
 
 
@@ -974,6 +1016,8 @@ def scenario_touch_name(suite):
         game.tap_at(320, 175)
         game.shot_until("the menu after a lost game", is_menu)
     game.shot_until("the name prompt", lambda s: kit.fits(kit.read(s, 20, 22, 49), run_e2e.NAME_PROMPT))
+    wait_for("the whole picture for the name, below the board", lambda: not game.evaluate(
+        "() => document.body.classList.contains('kobi-framed')"), 5)
     game.xdotool("type", "Lea")
     game.shot_until("the name typed through the hidden field", lambda s: kit.read(s, 20, 50, 52) == "Lea")
     game.keys("Return")
@@ -1112,7 +1156,9 @@ SCENARIOS = {
 
 def main():
     from replay_web import REPLAY_SCENARIOS  # imported here: it takes its helpers from the desktop suite
+    from phone_web import PHONE_SCENARIOS
     SCENARIOS.update(REPLAY_SCENARIOS)
+    SCENARIOS.update(PHONE_SCENARIOS)
     return run_from_command_line(
         __doc__.split("\n")[0], SCENARIOS,
         lambda parser: parser.add_argument("--site", required=True, help="the built site (build/web/site)"),
