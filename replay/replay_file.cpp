@@ -8,6 +8,7 @@
 
 #include "files/printable_text.h"
 #include "files/regular_file.h"
+#include "settings/difficulty.h"
 
 namespace kobi {
 
@@ -347,10 +348,19 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
   if (auto wrong = field("date", value)) return wrong;
   if (!Unescape(value, header.date)) return LineSays(lines.number(), "the date is damaged");
   if (auto wrong = field("boards", value)) return wrong;
-  for (size_t at = 0; at < value.size();) {
+  for (size_t at = 0; !value.empty();) {
     const size_t space = value.find(' ', at);
-    header.boards.emplace_back(value.substr(at, space == value.npos ? value.npos : space - at));
-    at = space == value.npos ? value.size() : space + 1;
+    const std::string_view board = value.substr(at, space == value.npos ? value.npos : space - at);
+    // WIDTHxHEIGHT, as the recorder notes each board: a blank between two is
+    // no board, and would not be written back.
+    const size_t by = board.find('x');
+    int width = 0, height = 0;
+    if (by == board.npos || !ReadNumber(board.substr(0, by), width, 1, kMaxBoardWidth) ||
+        !ReadNumber(board.substr(by + 1), height, 1, kMaxBoardHeight))
+      return LineSays(lines.number(), "a board is not WIDTHxHEIGHT");
+    header.boards.emplace_back(board);
+    if (space == value.npos) break;
+    at = space + 1;
   }
   if (auto wrong = field("mouse", value)) return wrong;
   if (value != "0" && value != "1") return LineSays(lines.number(), "the mouse is neither 0 nor 1");

@@ -367,6 +367,12 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, "start title\n", "start game\n"), "neither \"title\" nor \"menu\""},
       {Replace(good, "settings 143\n", "settings 140\n"), "not as long as said"},
       {Replace(good, "mouse 1\n", "mouse yes\n"), "line 7: the mouse"},
+      // Each board as the recorder notes it: a blank is none, and no board is
+      // larger than the game's.
+      {Replace(good, "\nboards 16x16\n", "\nboards  \n"), "line 6: a board is not WIDTHxHEIGHT"},
+      {Replace(good, "\nboards 16x16\n", "\nboards 16x16 \n"), "line 6: a board is not WIDTHxHEIGHT"},
+      {Replace(good, "\nboards 16x16\n", "\nboards 36x16\n"), "line 6: a board is not WIDTHxHEIGHT"},
+      {Replace(good, "\nboards 16x16\n", "\nboards 16x\n"), "line 6: a board is not WIDTHxHEIGHT"},
       {Replace(good, "\nend\n", "\n17\nend\n"), "more lines than"},
       {Replace(good, "\nend\n", "\nend\nend\n"), "more after the end"},
       {Replace(good, " m", " x"), "this event is damaged"},
