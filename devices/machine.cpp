@@ -53,12 +53,15 @@ void Machine::Idle() {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   CheckQuit();
   const double now = platform_.Clock();
-  // At most one present per display frame; a change that comes sooner is
-  // shown when the frame is due. (Compare with the sum itself, so that
+  // At most one present per display frame for what changes in a stream (the
+  // pointer moving, the title's animation); such a change that comes sooner
+  // is shown when the frame is due. (Compare with the sum itself, so that
   // rounding can never give a deadline that has already passed.) What the
-  // screen did by itself at its time (a new second) is shown at once.
-  if (now >= last_present_ + kFramePeriod || now >= woken_for_) PresentIfChanged();
+  // screen did by itself at its time (a new second) is shown at once, and
+  // so is the answer to a key or a click: the player is waiting for it.
+  if (now >= last_present_ + kFramePeriod || now >= woken_for_ || answer_input_) PresentIfChanged();
   woken_for_ = kNever;
+  answer_input_ = false;
   const double next_frame = last_present_ + kFramePeriod;
   const double wake_at = wake_at_;
   wake_at_ = kNever;
@@ -91,7 +94,11 @@ void Machine::WaitUntil(double deadline) {
     const double now = platform_.Clock();
     if (now >= deadline) return;
     const double frame_due = last_present_ + kFramePeriod;
-    if (now >= frame_due) PresentIfChanged();
+    // A tune that answers a key waits with its picture shown.
+    if (now >= frame_due || answer_input_) {
+      PresentIfChanged();
+      answer_input_ = false;
+    }
     platform_.WaitForInput(std::min(deadline, now >= frame_due ? now + kFramePeriod : frame_due));
   }
 }

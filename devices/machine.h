@@ -65,8 +65,15 @@ class Machine {
   // Presents the picture now if it changed since the last present.
   void PresentIfChanged();
   // The mouse driver read the buttons: a press that comes later ends the
-  // next Idle at once again.
-  void ButtonsRead() { press_passed_ = false; }
+  // next Idle at once again. A press or a release seen is the player's.
+  void ButtonsRead(int buttons) {
+    press_passed_ = false;
+    if (buttons != buttons_read_) answer_input_ = true;
+    buttons_read_ = buttons;
+  }
+  // The game took a key: what it draws for it is shown by the next Idle,
+  // whenever the last frame was shown.
+  void KeyTaken() { answer_input_ = true; }
 
   int16_t MousePresent = 0;
   MouseRegs regs;
@@ -86,6 +93,10 @@ class Machine {
   double woken_for_ = std::numeric_limits<double>::infinity();
   // Whether an Idle returned at once for a press not read since.
   bool press_passed_ = false;
+  // The buttons as last read, and whether a key or a button was taken since
+  // the last present.
+  int buttons_read_ = 0;
+  bool answer_input_ = false;
 };
 
 }  // namespace kobi
