@@ -23,6 +23,7 @@
 #include "platform/scaler.h"
 #include "platform/tone_generator.h"
 #include "platform/window_picture.h"
+#include "sdl/joystick_watch.h"
 #include "sdl/sdl_platform.h"
 #include "sdl/window_size.h"
 
@@ -161,6 +162,11 @@ class SdlPlatform final : public DesktopPlatform {
   void SettleKeypadKey();
   void SetMousePosition(int window_x, int window_y);
   // A controller plugged in (its device index) or out (its instance id).
+  // SDL's game controller subsystem starts only once a joystick is plugged
+  // in, before the start or later: until then the input devices are watched.
+  void WatchForGamepads();
+  void LookForPluggedGamepad();
+  void StartGamepads();
   void OpenGamepad(int device_index);
   void CloseGamepad(SDL_JoystickID instance);
   void GamepadButton(uint8_t button, bool down);
@@ -218,6 +224,8 @@ class SdlPlatform final : public DesktopPlatform {
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
   bool window_closed_ = false;
 
+  std::string input_devices_;
+  std::optional<JoystickWatch> joystick_watch_;  // until SDL's controllers are started
   std::vector<SDL_GameController*> gamepads_;
   GamepadKeys gamepad_keys_;
 

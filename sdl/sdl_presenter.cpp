@@ -112,11 +112,10 @@ void SdlPlatform::Present(const Frame& frame) {
     Redraw();
     // The game draws its own pointer; hiding the desktop's costs a round
     // trip, drawing the icon and looking for gamepads a few milliseconds:
-    // all wait until the first picture is on its way. Gamepads plugged in
-    // now or later each announce themselves with an event.
+    // all wait until the first picture is on its way.
     SDL_ShowCursor(SDL_DISABLE);
     SetIcon();
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    WatchForGamepads();
     return;
   }
   // Only what changed is copied, scaled and sent to the window, each

@@ -68,6 +68,7 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display, const PlatformOp
       mute_(options.mute),
       clock_at_start_(LocalSecondsSinceMidnight()),
       steady_start_(std::chrono::steady_clock::now()),
+      input_devices_(options.input_devices != nullptr ? options.input_devices : ""),
       scaler_(options.window.picture) {
   SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
   if (options.window.fullscreen) {
