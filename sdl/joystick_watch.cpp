@@ -2,14 +2,13 @@
 #include "sdl/joystick_watch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace kobi::sdl {
@@ -30,6 +29,17 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
+// The first line of a small file of the kernel's; empty when it cannot be read.
+std::string FirstLine(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::array<char, 1024> buffer;
+  const ssize_t got = read(fd, buffer.data(), buffer.size());
+  close(fd);
+  const std::string_view text(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  return std::string(text.substr(0, text.find('\n')));
+}
+
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -42,11 +52,15 @@ bool LooksLikeJoystick(std::string_view key_capabilities) {
   // The words are as long as the kernel's, 64 bits here; the last one
   // holds bits 0 to 63.
   std::vector<unsigned long long> words;
-  std::istringstream in{std::string(key_capabilities)};
-  std::string word;
-  while (in >> word) {
-    if (word.size() > 16 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-    words.push_back(std::stoull(word, nullptr, 16));
+  while (!key_capabilities.empty()) {
+    const size_t blank = key_capabilities.find(' ');
+    const std::string_view word = key_capabilities.substr(0, blank);
+    key_capabilities.remove_prefix(blank == std::string_view::npos ? key_capabilities.size() : blank + 1);
+    if (word.empty()) continue;
+    if (word.size() > 16 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+    unsigned long long value = 0;
+    for (char c : word) value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+    words.push_back(value);
   }
   for (int bit = kFirstJoystickButton; bit <= kLastJoystickButton; ++bit) {
     const size_t from_end = static_cast<size_t>(bit / 64);
@@ -95,9 +109,7 @@ bool JoystickWatch::JoystickThere() const {
     const std::string_view name = entry->d_name;
     if (StartsWith(name, "js") && AllDigits(name.substr(2))) return true;
     if (!StartsWith(name, "event") || !AllDigits(name.substr(5))) continue;
-    std::ifstream capabilities(classes_ + "/" + std::string(name) + "/device/capabilities/key");
-    std::string keys;
-    if (std::getline(capabilities, keys) && LooksLikeJoystick(keys)) return true;
+    if (LooksLikeJoystick(FirstLine(classes_ + "/" + std::string(name) + "/device/capabilities/key"))) return true;
   }
   return false;
 }
