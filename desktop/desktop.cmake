@@ -8,9 +8,8 @@
 option(KOBI_ICON_TOOL "Build kobi_make_icons without the SDL game (needs libpng)" OFF)
 if(KOBI_SDL OR KOBI_ICON_TOOL)
   find_package(PNG REQUIRED)
-  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/sdl/cat_icon.cpp)
-  target_link_libraries(kobi_make_icons PRIVATE kobi_core PNG::PNG)
+  add_executable(kobi_make_icons ${CMAKE_CURRENT_LIST_DIR}/make_icons.cpp)
+  target_link_libraries(kobi_make_icons PRIVATE kobi_core kobi_platform PNG::PNG)
 
   # The web page's icons: the sizes an installed web app is shown at.
   set(KOBI_WEB_ICON_SIZES 192 512)

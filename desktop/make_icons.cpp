@@ -1,7 +1,7 @@
 // Draws the desktop icon from the title picture: puts cat7.kbi on the
 // screen as the title does, under the default palette, and writes the cat's
 // head as square RGBA PNGs, one per size. The small sizes (16, 24 and 32)
-// are the head drawn pixel by pixel for each size (sdl/cat_icon.cpp),
+// are the head drawn pixel by pixel for each size (platform/cat_icon.cpp),
 // which the window shows too; the picture scaled down that far is a blur.
 //
 // Screen pixels are taller than wide (640 x 350 shown at 4:3), so the head
@@ -26,7 +26,7 @@
 
 #include "display/display.h"
 #include "display/picture_file.h"
-#include "sdl/cat_icon.h"
+#include "platform/cat_icon.h"
 
 namespace {
 

@@ -26,6 +26,11 @@ bool WriteAll(int fd, std::string_view bytes) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return false;
+    // A write that takes nothing would be asked again for ever: the disk is full.
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(put));
   }
   return true;

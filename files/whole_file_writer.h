@@ -29,6 +29,8 @@ struct FileWriteOptions {
 // under a name no one can guess (never through a link, never one that is
 // there already), flushes it to disk, and only then puts it in place of
 // `file`. On failure nothing is left behind and `file` is as it was.
+// A symbolic link at `file` itself is replaced by the new file; a caller
+// that means to keep the link writes to the file it names.
 FileWrite WriteWholeFile(const std::filesystem::path& file, std::string_view bytes,
                          const FileWriteOptions& options = {});
 

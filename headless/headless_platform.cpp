@@ -21,16 +21,16 @@ HeadlessPlatform& HeadlessPlatform::Add(std::function<void()> apply) {
 }
 
 HeadlessPlatform& HeadlessPlatform::Type(const std::string& characters) {
-  for (char ch : characters) Add([this, ch] { keys_.push_back(std::string(1, ch)); });
+  for (char ch : characters) Add([this, ch] { keys_.Push(std::string(1, ch)); });
   return *this;
 }
 
 HeadlessPlatform& HeadlessPlatform::Key(int code) {
-  return Add([this, code] { keys_.push_back(std::string(1, static_cast<char>(code))); });
+  return Add([this, code] { keys_.Push(std::string(1, static_cast<char>(code))); });
 }
 
 HeadlessPlatform& HeadlessPlatform::Extended(int scan_code) {
-  return Add([this, scan_code] { keys_.push_back(std::string{'\0', static_cast<char>(scan_code)}); });
+  return Add([this, scan_code] { keys_.Push(std::string{'\0', static_cast<char>(scan_code)}); });
 }
 
 HeadlessPlatform& HeadlessPlatform::MoveTo(int x, int y) {
@@ -61,10 +61,7 @@ HeadlessPlatform& HeadlessPlatform::Quit() {
 HeadlessPlatform& HeadlessPlatform::Then(std::function<void()> check) { return Add(std::move(check)); }
 
 std::string HeadlessPlatform::TakeKeyText() {
-  if (keys_.empty()) return {};
-  std::string text = keys_.front();
-  keys_.pop_front();
-  return text;
+  return keys_.Take();
 }
 
 MouseSample HeadlessPlatform::ReadMouse() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/sampled_mouse.h"
 
@@ -101,7 +102,7 @@ class HeadlessPlatform : public Platform {
   double last_action_;
   double pending_wait_ = 0;
   std::deque<Event> script_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   SampledMouse mouse_;
   bool quit_ = false;
   bool quit_when_done_ = true;

@@ -23,10 +23,7 @@ ReplayPlatform::ReplayPlatform(Platform& real, const Replay& replay, Options opt
     : real_(real), replay_(replay), options_(std::move(options)), clock_ms_(replay.header.start_ms) {}
 
 std::string ReplayPlatform::TakeKeyText() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 MouseSample ReplayPlatform::ReadMouse() {
@@ -139,7 +136,7 @@ void ReplayPlatform::WaitForInput(double) {
     }
   }
   clock_ms_ = due;
-  for (const std::string& key : event.keys) keys_.push_back(key);
+  for (const std::string& key : event.keys) keys_.Push(key);
   if (event.mouse) mouse_.Sample(*event.mouse);
   ++next_;
   if (next_ == static_cast<size_t>(replay_.header.show_from)) {

@@ -4,12 +4,12 @@
 // Esc or closing the window stops.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
@@ -72,7 +72,7 @@ class ReplayPlatform : public Platform {
   Options options_;
   size_t next_ = 0;
   int64_t clock_ms_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   SampledMouse mouse_;
   bool quit_ = false;
   bool stopped_ = false;

@@ -83,10 +83,7 @@ std::string RecordingPlatform::FileText(int64_t show_from) const {
 }
 
 std::string RecordingPlatform::TakeKeyText() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 MouseSample RecordingPlatform::ReadMouse() {
@@ -108,7 +105,7 @@ void RecordingPlatform::WaitForInput(double deadline) {
   event.advance_ms = now - clock_ms_;
   clock_ms_ = now;
   for (std::string key = real_.TakeKeyText(); !key.empty(); key = real_.TakeKeyText()) {
-    keys_.push_back(key);
+    keys_.Push(key);
     event.keys.push_back(std::move(key));
   }
   if (has_mouse_) {

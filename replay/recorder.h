@@ -5,11 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
@@ -90,7 +90,7 @@ class RecordingPlatform : public Platform {
   ReplayEvent pending_;
   int64_t clock_ms_;
   bool has_mouse_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   SampledMouse mouse_;
   bool quit_ = false;
   std::string line_;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/regular_file.h"
-#include "replay/safe_write.h"
+#include "files/whole_file_writer.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -37,8 +37,9 @@ void BestTimeReplays::operator()(Session& session, Next next) {
     in_game_ = false;
     if (row_ >= 1 && row_ <= 3 && session.settings.LowScore[row_ - 1] < best_before_[row_ - 1]) {
       const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
-      if (auto failure = WriteFileWhole(file, recorder_.FileText(game_from_)))
-        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", failure->c_str());
+      const FileWrite written = WriteWholeFile(file, recorder_.FileText(game_from_));
+      if (written.status != FileWriteStatus::Ok)
+        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
     }
   }
   if (next != Next::Game) return;
@@ -79,8 +80,9 @@ void SessionRecording::Observe(RunHooks& hooks) {
 
 int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
-  if (auto failure = WriteFileWhole(*record_file_, recorder_.FileText())) {
-    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", failure->c_str());
+  const FileWrite written = WriteWholeFile(*record_file_, recorder_.FileText());
+  if (written.status != FileWriteStatus::Ok) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", written.reason.c_str());
     return 1;
   }
   return status;
@@ -98,7 +100,8 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   }
   const std::filesystem::path directory(name.data());
   int status = 1;
-  if (replay.header.settings && WriteFileWhole(directory / kSettingsFileName, *replay.header.settings)) {
+  if (replay.header.settings &&
+      WriteWholeFile(directory / kSettingsFileName, *replay.header.settings).status != FileWriteStatus::Ok) {
     real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
     ReplayPlatform player(real, replay, std::move(options));

@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
 #include "platform/gamepad_keys.h"
+#include "platform/key_queue.h"
 #include "platform/key_repeat.h"
 #include "platform/scaler.h"
 #include "platform/tone_generator.h"
@@ -219,7 +219,7 @@ class SdlPlatform final : public DesktopPlatform {
 
   std::chrono::steady_clock::time_point last_pump_{};       // when events were last looked for
   std::chrono::steady_clock::time_point next_full_pump_{};  // SDL's pump next due on a quiet connection
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool text_blocked_ = false;              // the key press before the text gave its key already
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
   bool window_closed_ = false;

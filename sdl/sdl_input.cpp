@@ -15,7 +15,6 @@ namespace {
 
 // Keys typed while the game is busy wait here; beyond this they are lost,
 // as with a full keyboard buffer.
-constexpr size_t kMostPendingKeys = 256;
 
 // The longest single sleep where SDL's own wait is used: it sleeps on
 // through a signal, so a quit signal is seen within this time.
@@ -49,10 +48,7 @@ int ButtonBit(uint8_t sdl_button) {
 
 std::string SdlPlatform::TakeKeyText() {
   PumpEvents();
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 MouseSample SdlPlatform::ReadMouse() {
@@ -291,7 +287,7 @@ void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void SdlPlatform::PushKey(std::string key_text) {
-  if (keys_.size() < kMostPendingKeys) keys_.push_back(std::move(key_text));
+  keys_.Push(std::move(key_text));
 }
 
 void SdlPlatform::SettleKeypadKey() {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "display/display.h"
-#include "sdl/cat_icon.h"
+#include "platform/cat_icon.h"
 #include "sdl/sdl_backend.h"
 #include "sdl/png_screenshot.h"
 

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "files/regular_file.h"
+#include "files/whole_file_writer.h"
 #include "headless/headless_platform.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
-#include "replay/safe_write.h"
 #include "tests/support/game_directory.h"
 #include "tests/support/replay_scenarios.h"
 
@@ -269,22 +269,22 @@ TEST(BadReplayTest, FilesThatAreNoReplayAreRefusedByName) {
   }
 }
 
-// The file goes into place whole, readable by the player alone, and never
-// through a link that stands where its temporary would be.
-TEST(SafeWriteTest, TheFileIsWrittenWholeAndPrivate) {
+// A replay goes into place whole, readable by the player alone, with no
+// temporary file left beside it.
+TEST(WholeFileWriterTest, AReplayIsWrittenWholeAndPrivate) {
   testing::GameDirectory dir;
   const fs::path file = dir.path() / "best-easy.kobirec";
-  ASSERT_EQ(WriteFileWhole(file, "one"), std::nullopt);
-  ASSERT_EQ(WriteFileWhole(file, "two"), std::nullopt);
+  ASSERT_EQ(WriteWholeFile(file, "one").status, FileWriteStatus::Ok);
+  ASSERT_EQ(WriteWholeFile(file, "two").status, FileWriteStatus::Ok);
   EXPECT_EQ(dir.Bytes("best-easy.kobirec"), "two");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   int left = 0;
   for (const auto& entry : fs::directory_iterator(dir.path()))
     left += entry.path().filename().string()[0] == '.';
   EXPECT_EQ(left, 0);
-  const auto refused = WriteFileWhole(dir.path() / "missing" / "x.kobirec", "x");
-  ASSERT_TRUE(refused.has_value());
-  EXPECT_NE(refused->find("x.kobirec"), std::string::npos);
+  const FileWrite refused = WriteWholeFile(dir.path() / "missing" / "x.kobirec", "x");
+  ASSERT_EQ(refused.status, FileWriteStatus::Failed);
+  EXPECT_NE(refused.reason.find("x.kobirec"), std::string::npos);
 }
 
 }  // namespace

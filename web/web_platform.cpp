@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
 #include "platform/gamepad_keys.h"
+#include "platform/key_queue.h"
 #include "platform/key_repeat.h"
 #include "platform/scaler.h"
 #include "platform/screenshot_picture.h"
@@ -43,7 +43,6 @@ namespace kobi {
 
 namespace {
 
-constexpr size_t kMostPendingKeys = 256;  // beyond this keys are lost, as with a full keyboard buffer
 constexpr int kKeyNameSize = 64;
 constexpr int kLongestSleepMs = 250;
 
@@ -126,10 +125,7 @@ class WebPage final : public WebPlatform {
   double Clock() override { return clock_at_start_ + (emscripten_get_now() - now_at_start_) / 1000.0; }
 
   std::string TakeKeyText() override {
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
+    return keys_.Take();
   }
 
   bool HasMouse() override { return true; }
@@ -207,7 +203,7 @@ class WebPage final : public WebPlatform {
     kobi_web_ended(status);
   }
   void StartAgain() override {
-    keys_.clear();
+    keys_.Clear();
     buttons_.ReleaseAll();
     gamepad_keys_.Reset();
   }
@@ -335,7 +331,7 @@ class WebPage final : public WebPlatform {
   }
 
   void PushKey(std::string key_text) {
-    if (keys_.size() < kMostPendingKeys) keys_.push_back(std::move(key_text));
+    keys_.Push(std::move(key_text));
   }
 
   void Redraw(int first_row, int last_row) {
@@ -372,7 +368,7 @@ class WebPage final : public WebPlatform {
   const double now_at_start_;
   char key_[kKeyNameSize] = {};
   char code_[kKeyNameSize] = {};
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool input_arrived_ = false;
   ButtonLatch buttons_;
   int mouse_x_ = 0;

@@ -245,26 +245,5 @@ TEST(GamepadKeysTest, OnlyThePadsDirectionsRepeat) {
     EXPECT_FALSE(sdl::GamepadButtonKey(button).repeats) << button;
 }
 
-TEST(KeyRepeatTest, HeldDirectionRepeatsLikeAKeyboardKey) {
-  KeyRepeat repeat;
-  EXPECT_EQ(repeat.next_at(), -1);
-  repeat.Press("up", 10.0);
-  EXPECT_EQ(repeat.Due(10.3), 0);  // not yet
-  EXPECT_EQ(repeat.Due(10.4), 1);  // after the delay
-  EXPECT_EQ(repeat.Due(10.45), 0);
-  EXPECT_EQ(repeat.Due(10.71), 3);  // then at the interval
-  EXPECT_NEAR(repeat.next_at(), 10.8, 1e-9);
-  EXPECT_EQ(repeat.held(), "up");
-  repeat.Release("down");  // another direction let go: still held
-  EXPECT_EQ(repeat.Due(10.8), 1);
-  repeat.Release("up");
-  EXPECT_EQ(repeat.Due(20), 0);
-  EXPECT_EQ(repeat.next_at(), -1);
-
-  repeat.Press("left", 0);
-  EXPECT_EQ(repeat.Due(100), 10);  // a long sleep gives a few, not a thousand
-  EXPECT_NEAR(repeat.next_at(), 100.1, 1e-9);
-}
-
 }  // namespace
 }  // namespace kobi

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "sdl/cat_icon.h"
+#include "platform/cat_icon.h"
 #include "platform/screenshot_picture.h"
 #include "sdl/png_screenshot.h"
 #include "sdl/sdl_platform.h"

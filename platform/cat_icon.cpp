@@ -1,5 +1,5 @@
 // The cat's head drawn for the small sizes of the icon.
-#include "sdl/cat_icon.h"
+#include "platform/cat_icon.h"
 
 #include <array>
 #include <string_view>
