@@ -49,27 +49,14 @@ constexpr std::array<uint64_t, 256> kSpreadBits = [] {
 
 }  // namespace
 
-Display::PageMemory::PageMemory() : pixels_(static_cast<uint8_t*>(std::calloc(2, kPagePixels))) {
-  if (!pixels_) throw std::bad_alloc();
-}
-
-Display::PageMemory::PageMemory(const PageMemory& other) : PageMemory() { *this = other; }
-
-Display::PageMemory& Display::PageMemory::operator=(const PageMemory& other) {
-  if (this != &other) std::memcpy(pixels_.get(), other.pixels_.get(), 2 * kPagePixels);
-  return *this;
-}
-
 Display::Display() { OpenDisplay(); }
 
 void Display::ClearPage(int page) {
-  // A row that is blank already is only read: untouched memory reads as
-  // zero without becoming the game's.
-  uint8_t* pixels = pages_.get() + page * kPagePixels;
+  // A row that is blank already is only read, and stays as it was given.
+  uint8_t* pixels = pages_.data() + page * kPagePixels;
   for (int y = 0; y < kScreenHeight; ++y) {
     uint8_t* row = pixels + y * kScreenWidth;
-    if (std::any_of(row, row + kScreenWidth, [](uint8_t pixel) { return pixel != 0; }))
-      std::memset(row, 0, kScreenWidth);
+    if (!BlankPixels::Blank(row, kScreenWidth)) std::memset(row, 0, kScreenWidth);
   }
 }
 

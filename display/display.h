@@ -4,11 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <span>
 #include <string_view>
 
+#include "platform/blank_pixels.h"
 #include "platform/platform.h"
 
 namespace kobi {
@@ -62,7 +61,7 @@ class Display {
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   int Attribute(int page, int x, int y) const { return PagePixels(page)[y * kScreenWidth + x]; }
-  const uint8_t* PagePixels(int page) const { return pages_.get() + page * kPagePixels; }
+  const uint8_t* PagePixels(int page) const { return pages_.data() + page * kPagePixels; }
   const std::array<uint8_t, 16>& Palette() const { return palette_; }
   // The characters printed on text row 1..25 of a page since it was last
   // cleared, blanks where none was: what a listener is told the screen says.
@@ -75,7 +74,7 @@ class Display {
   RowRange ChangedRowsSince(uint64_t since) const;
 
  private:
-  uint8_t* Active() { return pages_.get() + active_ * kPagePixels; }
+  uint8_t* Active() { return pages_.data() + active_ * kPagePixels; }
   // Blanks a page, writing only to the rows that hold something.
   void ClearPage(int page);
   void Plot(int x, int y, int attribute);
@@ -83,24 +82,9 @@ class Display {
   void NewLine();
   void Touch(int page, int first_row = 0, int last_row = kScreenHeight - 1);
 
-  // The two pages, 224,000 bytes each, off the stack and blank from the
-  // start: memory given zeroed by calloc is made resident only where the
-  // game draws, and most of a screen is background.
-  // A copy of the display copies them.
-  class PageMemory {
-   public:
-    PageMemory();
-    PageMemory(const PageMemory& other);
-    PageMemory& operator=(const PageMemory& other);
-    uint8_t* get() const { return pixels_.get(); }
-
-   private:
-    struct Free {
-      void operator()(uint8_t* pages) const { std::free(pages); }
-    };
-    std::unique_ptr<uint8_t[], Free> pixels_;
-  };
-  PageMemory pages_;
+  // The two pages, 224,000 bytes each, off the stack and resident only
+  // where the game draws.
+  BlankPixels pages_{2 * kPagePixels};
   std::array<uint8_t, 16> palette_{};
   // The text grid of each page, kept beside the pixels and never drawn from.
   std::array<std::array<std::array<char, 80>, 25>, 2> text_{};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/blank_pixels.h"
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
 #include "platform/gamepad_keys.h"
@@ -235,7 +236,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool pointer_inside_ = false;  // the desktop's pointer is over the window
 
   // The last frame presented, to redraw the window without the game.
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  BlankPixels page_{kPagePixels};
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
   bool redraw_needed_ = false;  // the window needs the whole picture again

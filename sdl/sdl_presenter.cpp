@@ -103,7 +103,11 @@ void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
   if (!presented_) {
     // The first picture is drawn whole: there is nothing to compare it with.
-    std::memcpy(page_.data(), frame.pixels, page_.size());
+    // Its blank rows are left as they are, blank already.
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* row = frame.pixels + y * kScreenWidth;
+      if (!BlankPixels::Blank(row, kScreenWidth)) std::memcpy(page_.data() + y * kScreenWidth, row, kScreenWidth);
+    }
     pointer_ = frame.pointer;
     palette_ = frame.palette;
     presented_ = true;
