@@ -52,6 +52,8 @@ constexpr std::array<uint64_t, 256> kSpreadBits = [] {
 Display::Display() { OpenDisplay(); }
 
 void Display::ClearPage(int page) {
+  if (blank_[page]) return;
+  blank_[page] = true;
   // A row that is blank already is only read, and stays as it was given.
   uint8_t* pixels = pages_.data() + page * kPagePixels;
   for (int y = 0; y < kScreenHeight; ++y) {

@@ -74,7 +74,11 @@ class Display {
   RowRange ChangedRowsSince(uint64_t since) const;
 
  private:
-  uint8_t* Active() { return pages_.data() + active_ * kPagePixels; }
+  // Every drawing goes through here.
+  uint8_t* Active() {
+    blank_[active_] = false;
+    return pages_.data() + active_ * kPagePixels;
+  }
   // Blanks a page, writing only to the rows that hold something.
   void ClearPage(int page);
   void Plot(int x, int y, int attribute);
@@ -85,6 +89,9 @@ class Display {
   // The two pages, 224,000 bytes each, off the stack and resident only
   // where the game draws.
   BlankPixels pages_{2 * kPagePixels};
+  // Whether nothing was drawn on a page since it was last cleared: clearing
+  // it again costs nothing.
+  std::array<bool, 2> blank_{true, true};
   std::array<uint8_t, 16> palette_{};
   // The text grid of each page, kept beside the pixels and never drawn from.
   std::array<std::array<std::array<char, 80>, 25>, 2> text_{};
