@@ -115,9 +115,11 @@ void SdlPlatform::Present(const Frame& frame) {
     redraw_needed_ = true;
     Redraw();
     // The game draws its own pointer; hiding the desktop's costs a round
-    // trip, drawing the icon and looking for gamepads a few milliseconds:
-    // all wait until the first picture is on its way.
+    // trip, as does telling the desktop the window's smallest size; drawing
+    // the icon and looking for gamepads a few milliseconds: all wait until
+    // the first picture is on its way.
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
     SetIcon();
     WatchForGamepads();
     return;

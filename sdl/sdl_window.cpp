@@ -306,7 +306,6 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     SDL_Quit();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
   return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 
