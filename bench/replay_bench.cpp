@@ -56,9 +56,8 @@ HourRun RunAnHour(bool record) {
     RunGame(player, dir.path(), hooks);
     return run;
   }
-  RecordingPlatform recorder(player, "bench", dir.Bytes("kobi4.dat"));
-  auto best = std::make_shared<BestTimeReplays>(recorder, dir.path());
-  hooks.screen_observers.push_back([best](Session& s, Next next) { (*best)(s, next); });
+  RecordingPlatform recorder(player, "bench", dir.Bytes("kobi4.dat"), /*whole_session=*/true);
+  BestTimeReplays::Observe(recorder, dir.path(), hooks);
   RunGame(recorder, dir.path(), hooks);
   run.replay = recorder.FileText();
   run.events = recorder.EventCount();
@@ -101,13 +100,29 @@ void BM_ReplayHourAtMax(benchmark::State& state) {
     options.speed = {1, true};
     benchmark::DoNotOptimize(PlayReplay(real, replay, KOBI_PICTURE_DIR, options));
   }
-  int64_t ms = 0;
-  for (const ReplayEvent& event : replay.events) ms += event.advance_ms;
   state.counters["file_bytes"] = static_cast<double>(hour.replay.size());
-  state.counters["seconds"] = static_cast<double>(ms) / 1000;
   state.counters["games"] = static_cast<double>(replay.header.boards.size());
 }
 BENCHMARK(BM_ReplayHourAtMax)->Unit(benchmark::kMillisecond);
+
+// The file of an hour with the pointer always moving, 60 samples a second.
+void BM_HourPointerAlwaysMoving(benchmark::State& state) {
+  std::string file;
+  HeadlessPlatform::Options options;
+  options.step = 1.0 / 60;
+  for (auto _ : state) file = testing::RecordSession(testing::PlayAnHourMovingAlways, options);
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_HourPointerAlwaysMoving)->Unit(benchmark::kMillisecond);
+
+// The file of the title left alone for an hour, its pointer bouncing.
+void BM_HourOnTheTitle(benchmark::State& state) {
+  std::string file;
+  for (auto _ : state)
+    file = testing::RecordSession(testing::LeaveTheTitleAloneAnHour, {});
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_HourOnTheTitle)->Unit(benchmark::kMillisecond);
 
 // Reading the hour's file.
 void BM_ParseHourFile(benchmark::State& state) {

@@ -75,18 +75,39 @@ class Machine {
   // whenever the last frame was shown.
   void KeyTaken() { answer_input_ = true; }
 
+  // How the presents and wakes stand: a run that goes on from a state kept
+  // between two screens (a replay that begins at a menu) takes them up as
+  // they were, so that it waits and presents exactly as the run did.
+  struct Pacing {
+    double last_present = -1e9;
+    double wake_at = std::numeric_limits<double>::infinity();
+    double woken_for = std::numeric_limits<double>::infinity();
+    bool press_passed = false;
+    bool page_presented = false;  // the visible page is as last presented
+    PointerPicture presented_pointer;
+  };
+  Pacing pacing() const;
+  void SetPacing(const Pacing& pacing);
+
   int16_t MousePresent = 0;
   MouseRegs regs;
   MouseDriverState mouse;
 
  private:
   Frame CurrentFrame() const;
+  // Whether the picture changed since the frames' pace last presented it.
   bool Changed(const Frame& frame) const;
+  // Hands the platform the picture if it differs from what it shows.
+  void Show(Frame frame);
 
   Platform& platform_;
   Display& display_;
+  // The picture as the frames' pace last presented it, and as the platform
+  // shows it (sooner, when it answered a key or a click).
   uint64_t presented_version_ = 0;
   PointerPicture presented_pointer_;
+  uint64_t shown_version_ = 0;
+  PointerPicture shown_pointer_;
   double last_present_ = -1e9;
   double wake_at_ = std::numeric_limits<double>::infinity();
   // The time of its own change the screen was last woken for.

@@ -6,6 +6,7 @@
 #include "devices/mouse.h"
 #include "game/game.h"
 #include "game/name_entry.h"
+#include "settings/settings_file.h"
 
 namespace kobi {
 
@@ -69,6 +70,11 @@ Next WinGame(Session& s) {
     d.PrintText(kCongratulations, Ending::Newline);
     d.Locate(20, 22);
     ReadName(s.machine, s.settings.LowName[s.MenuChoice - 1]);
+    // The new best time is kept at once, not only when the game ends: a
+    // game killed or crashed later keeps it. Should this save fail, the
+    // one at the end tries again and tells the player.
+    SaveSettings(s.settings, s.files / kSettingsFileName);
+    if (s.best_time_kept) s.best_time_kept();
   }
   const int n = MessageNumber(s);
   d.Locate(21, 22);

@@ -10,6 +10,7 @@ namespace kobi {
 class Random {
  public:
   void Seed(uint64_t seed) { state_ = seed; }
+  uint64_t state() const { return state_; }
 
   // Seeds from a clock reading (seconds since midnight with a fraction).
   void SeedFromClock(double clock) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "devices/machine.h"
 #include "devices/sound.h"
@@ -27,6 +28,8 @@ struct Session {
   int16_t MenuChoice = 1;
   Random random;
   Speaker speaker;
+  // Told when a new best time has its name and kobi4.dat holds it.
+  std::function<void()> best_time_kept;
 };
 
 // What a screen leads to.

@@ -29,6 +29,8 @@ class KeyQueue {
   void Clear() { keys_.clear(); }
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
+  // The keys waiting, oldest first (a replay keeps them with a run's state).
+  const std::deque<std::string>& waiting() const { return keys_; }
 
  private:
   std::deque<std::string> keys_;

@@ -34,6 +34,12 @@ class SampledMouse {
   void ForgetPresses() { pressed_ &= now_.buttons; }
   ButtonsWaiting Waiting() const { return {pressed_ != 0, now_.buttons != 0}; }
   const MouseSample& now() const { return now_; }
+  int pressed() const { return pressed_; }
+  // Takes up a mouse as it stood elsewhere (a replay that begins mid-run).
+  void Restore(const MouseSample& now, int pressed) {
+    now_ = now;
+    pressed_ = pressed;
+  }
 
  private:
   MouseSample now_;

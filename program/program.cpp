@@ -81,8 +81,15 @@ int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks
     platform.ShowError("KOBI", "The display was lost before the settings were read; nothing was written.");
     return kExitDisplayLost;
   });
+  if (!hooks.best_time_kept.empty())
+    session.best_time_kept = [&hooks, &session] {
+      for (const auto& told : hooks.best_time_kept) told(session);
+    };
   if (hooks.starting) hooks.starting(session);
-  if (auto status = StartUp(session, hooks)) return *status;
+  if (hooks.resume)
+    hooks.resume(session);
+  else if (auto status = StartUp(session, hooks))
+    return *status;
   // From here on the settings in memory are the player's: a lost display
   // ends the game as Esc does, with its own status.
   platform.OnDisplayLost([&platform, &session] {

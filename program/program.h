@@ -29,6 +29,10 @@ struct RunHooks {
   std::function<void()> refused;
   // Runs when the title has ended, before the settings file is read.
   std::function<void()> after_title;
+  // Runs instead of the title and the settings file when the run goes on
+  // from a state kept at a menu (a replay that begins there): puts the
+  // session as it was, and the run goes on with that menu.
+  std::function<void(Session&)> resume;
   // Runs once the settings are read and the menus begin, and again with
   // nullptr when they have ended, before the last save.
   std::function<void(Session*)> playing;
@@ -36,6 +40,9 @@ struct RunHooks {
   // (and with Next::Exit when they have ended): replays and speech follow
   // the game through these, without the game knowing.
   std::vector<std::function<void(Session&, Next)>> screen_observers;
+  // Told when a new best time has its name and kobi4.dat holds it (its
+  // replay is written then).
+  std::vector<std::function<void(Session&)>> best_time_kept;
 };
 
 // Runs the game with its files in `dir` and gives the exit status: 0, 1

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -54,26 +55,39 @@ void Decimal(unsigned long long value, char* out) {
   out[n] = '\0';
 }
 
+// Calls `each` with every piece of the event lines from offset `from` on.
+template <typename Each>
+void ForEachPiece(const EventText& events, size_t from, Each each) {
+  const size_t size = events.size();
+  size_t offset = events.FirstOffset();
+  for (const EventText::Block* block = events.First(); block != nullptr && offset < size;
+       block = block->next.load(std::memory_order_acquire), offset += EventText::kBlockBytes) {
+    const size_t end = std::min(offset + EventText::kBlockBytes, size);
+    if (end <= from) continue;
+    const size_t begin = std::max(offset, from);
+    each(block->bytes + (begin - offset), end - begin);
+  }
+}
+
 void WriteRecording(const CrashTarget& target, int fd) {
   const RecordingPlatform& recorder = *target.recorder;
   const EventText& events = recorder.Events();
-  const size_t size = events.size();
-  // The events written whole so far: count their lines.
-  unsigned long long lines = 0;
-  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i) {
-    const size_t part = std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes);
-    const char* block = events.Block(i);
-    for (size_t j = 0; j < part; ++j) lines += block[j] == '\n';
-  }
-  const std::string& head = recorder.Head();
-  WriteAll(fd, head.data(), head.size());
+  const RecordingPlatform::Head& head = recorder.CrashHead();
+  const RecordingPlatform::PendingLine& pending = recorder.Pending();
+  // The run under way counts only if the lines have not grown past it.
+  const bool with_pending = !pending.text.empty() && pending.events_size == events.size();
+  unsigned long long lines = with_pending ? 1 : 0;
+  ForEachPiece(events, head.from, [&lines](const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) lines += bytes[i] == '\n';
+  });
+  WriteAll(fd, head.text.data(), head.text.size());
   char count[24];
   Decimal(lines, count);
-  WriteText(fd, "events ");
+  WriteText(fd, "lines ");
   WriteText(fd, count);
   WriteText(fd, "\n");
-  for (size_t i = 0; i * EventText::kBlockBytes < size; ++i)
-    WriteAll(fd, events.Block(i), std::min(EventText::kBlockBytes, size - i * EventText::kBlockBytes));
+  ForEachPiece(events, head.from, [fd](const char* bytes, size_t size) { WriteAll(fd, bytes, size); });
+  if (with_pending) WriteAll(fd, pending.text.data(), pending.text.size());
   WriteAll(fd, kReplayLastLine.data(), kReplayLastLine.size());
 }
 

@@ -3,7 +3,10 @@
 #include "replay/player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "replay/recorder.h"
 
 namespace kobi {
 
@@ -20,7 +23,17 @@ RowRange Union(RowRange a, RowRange b) {
 }  // namespace
 
 ReplayPlatform::ReplayPlatform(Platform& real, const Replay& replay, Options options)
-    : real_(real), replay_(replay), options_(std::move(options)), clock_ms_(replay.header.start_ms) {}
+    : real_(real),
+      replay_(replay),
+      options_(std::move(options)),
+      events_(replay),
+      clock_ms_(replay.header.start_ms) {
+  // A replay that begins at a menu takes up the mouse and keys as they were.
+  if (const auto& state = replay.header.state) {
+    mouse_.Restore(state->mouse, state->mouse_pressed);
+    for (const std::string& key : state->keys) keys_.Push(key);
+  }
+}
 
 std::string ReplayPlatform::TakeKeyText() {
   return keys_.Take();
@@ -115,11 +128,15 @@ void ReplayPlatform::End() {
   ShowHeldFrame();
 }
 
-void ReplayPlatform::WaitForInput(double) {
+void ReplayPlatform::WaitForInput(double deadline) {
   if (quit_) return;
-  if (next_ >= replay_.events.size()) return End();
-  const ReplayEvent& event = replay_.events[next_];
-  const int64_t due = clock_ms_ + event.advance_ms;
+  if (next_ >= replay_.event_count || !events_.Next(event_)) return End();
+  const ReplayEvent& event = event_;
+  // At its deadline: the deadline's millisecond, as the recorder told it.
+  const int64_t advance = !event.at_deadline  ? event.advance_ms
+                          : std::isfinite(deadline) ? std::max<int64_t>(0, MillisecondsReaching(deadline) - clock_ms_)
+                                                    : 0;
+  const int64_t due = clock_ms_ + advance;
   if (Shown() && !options_.speed.max) {
     if (!AwaitEvent(due)) {
       stopped_ = true;
@@ -138,8 +155,13 @@ void ReplayPlatform::WaitForInput(double) {
   clock_ms_ = due;
   for (const std::string& key : event.keys) keys_.Push(key);
   if (event.mouse) mouse_.Sample(*event.mouse);
+  if (event.moved) {
+    const MouseSample& now = mouse_.now();
+    mouse_.Sample({now.buttons, std::clamp(now.x + (*event.moved)[0], 0, kScreenWidth - 1),
+                   std::clamp(now.y + (*event.moved)[1], 0, kScreenHeight - 1)});
+  }
   ++next_;
-  if (next_ == static_cast<size_t>(replay_.header.show_from)) {
+  if (next_ == replay_.header.show_from) {
     anchored_ = false;
     ShowHeldFrame();
   }

@@ -38,7 +38,7 @@ class ReplayPlatform : public Platform {
   // Whether the player stopped the replay before its end.
   bool Stopped() const { return stopped_; }
   // Whether every event of the recording was told.
-  bool Finished() const { return next_ >= replay_.events.size(); }
+  bool Finished() const { return next_ >= replay_.event_count; }
 
   double Clock() override { return static_cast<double>(clock_ms_) / 1000.0; }
   std::string TakeKeyText() override;
@@ -57,7 +57,7 @@ class ReplayPlatform : public Platform {
   void OnDisplayLost(std::function<int()> action) override { real_.OnDisplayLost(std::move(action)); }
 
  private:
-  bool Shown() const { return next_ >= static_cast<size_t>(replay_.header.show_from); }
+  bool Shown() const { return next_ >= replay_.header.show_from; }
   // Waits in real time until the event at `clock_ms` is due, with the
   // player's Space and Esc; false when the player stopped.
   bool AwaitEvent(int64_t clock_ms);
@@ -70,7 +70,9 @@ class ReplayPlatform : public Platform {
   Platform& real_;
   const Replay& replay_;
   Options options_;
-  size_t next_ = 0;
+  ReplayEvents events_;
+  ReplayEvent event_;
+  int64_t next_ = 0;
   int64_t clock_ms_;
   KeyQueue keys_;
   SampledMouse mouse_;

@@ -33,28 +33,34 @@ std::string BestTimeReplayName(int menu_row) {
 }
 
 void BestTimeReplays::operator()(Session& session, Next next) {
-  if (in_game_) {
-    in_game_ = false;
-    if (row_ >= 1 && row_ <= 3 && session.settings.LowScore[row_ - 1] < best_before_[row_ - 1]) {
-      const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
-      const FileWrite written = WriteWholeFile(file, recorder_.FileText(game_from_));
-      if (written.status != FileWriteStatus::Ok)
-        std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
-    }
-  }
+  // The menu redraws the whole screen: a replay can begin there.
+  if (next == Next::Menu) recorder_.KeepState(session);
   if (next != Next::Game) return;
-  in_game_ = true;
   row_ = session.MenuChoice;
   game_from_ = recorder_.EventCount();
-  best_before_ = session.settings.LowScore;
   const Difficulty row = DifficultyRow(session.settings, std::clamp<int>(row_, 1, 4));
   recorder_.NoteBoard(std::clamp<int>(row.width, 1, kMaxBoardWidth),
                       std::clamp<int>(row.height, 1, kMaxBoardHeight));
 }
 
+void BestTimeReplays::BestTimeKept(Session&) {
+  if (row_ < 1 || row_ > 3) return;
+  const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
+  const FileWrite written = WriteWholeFile(file, recorder_.FileTextFromState(game_from_));
+  if (written.status != FileWriteStatus::Ok)
+    std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
+}
+
+void BestTimeReplays::Observe(RecordingPlatform& recorder, const std::filesystem::path& directory,
+                              RunHooks& hooks) {
+  auto best = std::make_shared<BestTimeReplays>(recorder, directory);
+  hooks.screen_observers.push_back([best](Session& session, Next next) { (*best)(session, next); });
+  hooks.best_time_kept.push_back([best](Session& session) { best->BestTimeKept(session); });
+}
+
 SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& directory,
                                    std::string version, std::optional<std::filesystem::path> record_file)
-    : recorder_(real, std::move(version), SettingsAsRead(directory / kSettingsFileName)),
+    : recorder_(real, std::move(version), SettingsAsRead(directory / kSettingsFileName), record_file.has_value()),
       crash_(recorder_, directory),
       directory_(directory),
       record_file_(std::move(record_file)) {}
@@ -73,10 +79,7 @@ void SessionRecording::ReadStartSettings() {
   recorder_.SetStartSettings(SettingsAsRead(directory_ / kSettingsFileName));
 }
 
-void SessionRecording::Observe(RunHooks& hooks) {
-  hooks.screen_observers.push_back([best = std::make_shared<BestTimeReplays>(recorder_, directory_)](
-                                       Session& session, Next next) { (*best)(session, next); });
-}
+void SessionRecording::Observe(RunHooks& hooks) { BestTimeReplays::Observe(recorder_, directory_, hooks); }
 
 int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
@@ -88,27 +91,30 @@ int SessionRecording::Finish(int status) {
   return status;
 }
 
-int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings) {
+void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks) {
+  if (const auto& state = replay.header.state)
+    hooks.resume = [&state](Session& session) { RestoreRunState(session, *state); };
+}
+
+int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings) {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {
-    real.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
+    platform.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
     return 1;
   }
   const std::filesystem::path directory(name.data());
   int status = 1;
-  if (replay.header.settings &&
+  if (!replay.header.state && replay.header.settings &&
       WriteWholeFile(directory / kSettingsFileName, *replay.header.settings).status != FileWriteStatus::Ok) {
-    real.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
+    platform.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
   } else {
-    ReplayPlatform player(real, replay, std::move(options));
-    RunHooks hooks;
-    hooks.pictures = std::filesystem::absolute(pictures, error);
+    hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
     hooks.lock_directory = false;
-    status = RunGame(player, directory, hooks);
+    BeginWhereTheReplayBegins(replay, hooks);
+    status = RunGame(platform, directory, hooks);
     if (final_settings) {
       final_settings->clear();
       ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
@@ -116,6 +122,14 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   }
   std::filesystem::remove_all(directory, error);
   return status;
+}
+
+int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
+               ReplayPlatform::Options options, std::string* final_settings) {
+  ReplayPlatform player(real, replay, std::move(options));
+  RunHooks hooks;
+  hooks.pictures = pictures;
+  return RunReplayAlone(player, replay, hooks, final_settings);
 }
 
 }  // namespace kobi

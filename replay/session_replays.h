@@ -4,7 +4,6 @@
 // replaying of such a file.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,22 +20,24 @@ namespace kobi {
 // settings: best-easy.kobirec, best-medium.kobirec, best-hard.kobirec.
 std::string BestTimeReplayName(int menu_row);
 
-// A screen observer: when a game of a fixed difficulty ends with a new best
-// time, writes that game's replay (the session up to its name entry, shown
-// from the board's set-up) into `directory`. It notes each board played too.
+// A screen observer: keeps the run's state at every menu, and notes each
+// board played. Told that a new best time has its name (and kobi4.dat
+// holds it), it writes that game's replay into `directory`: from the menu
+// before the game to the name, shown from the board's set-up.
 class BestTimeReplays {
  public:
   BestTimeReplays(RecordingPlatform& recorder, std::filesystem::path directory)
       : recorder_(recorder), directory_(std::move(directory)) {}
   void operator()(Session& session, Next next);
+  void BestTimeKept(Session& session);
+  // Adds it to the run's hooks.
+  static void Observe(RecordingPlatform& recorder, const std::filesystem::path& directory, RunHooks& hooks);
 
  private:
   RecordingPlatform& recorder_;
   std::filesystem::path directory_;
-  bool in_game_ = false;
   int row_ = 0;
   int64_t game_from_ = 0;
-  std::array<int16_t, 3> best_before_{};
 };
 
 class SessionRecording {
@@ -66,6 +67,15 @@ class SessionRecording {
   std::filesystem::path directory_;
   std::optional<std::filesystem::path> record_file_;
 };
+
+// Makes the run begin where the replay does: at its menu, in the state
+// kept there, or (with nothing to set) at the program's start.
+void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks);
+
+// Runs the game on `platform` (one that tells it `replay`) from the
+// replay's own settings, in a directory of its own that is removed
+// afterwards, with `hooks` and the title's pictures they name.
+int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings = nullptr);
 
 // Plays `replay` on `real` from its own settings, in a directory of its own
 // that is removed afterwards: the player's settings are never read nor

@@ -10,6 +10,7 @@
 #include "sdl/options.h"
 #include "program/program.h"
 #include "replay/session_replays.h"
+#include "replay/verify.h"
 #include "speech/spoken_run.h"
 #include "sdl/window_file.h"
 #include "sdl/sdl_platform.h"
@@ -40,8 +41,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   kobi::Replay replay;
-  if (line.replay_file) {
-    if (auto wrong = kobi::ReadReplayFile(*line.replay_file, replay)) {
+  if (line.replay_file || line.verify_file) {
+    if (auto wrong = kobi::ReadReplayFile(line.replay_file ? *line.replay_file : *line.verify_file, replay)) {
       std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
       return 1;
     }
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
                    error.message().c_str());
       return 1;
     }
+  }
+
+  if (line.verify_file) {
+    // No window, no sound: only what the replay holds.
+    const kobi::ReplayVerdict verdict = kobi::VerifyReplay(replay, ".");
+    std::printf("%s\n", verdict.line.c_str());
+    return std::fflush(stdout) == 0 && verdict.won ? 0 : 1;
   }
 
   const std::filesystem::path window_file =

@@ -16,7 +16,7 @@ namespace kobi {
 
 namespace {
 
-enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed };
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed, Verify };
 
 struct OptionName {
   std::string_view name;
@@ -25,7 +25,7 @@ struct OptionName {
   bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 13> kOptions = {{
+constexpr std::array<OptionName, 14> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -39,6 +39,7 @@ constexpr std::array<OptionName, 13> kOptions = {{
     {"record", Option::Record, true},
     {"replay", Option::Replay, true},
     {"replay-speed", Option::ReplaySpeed, true},
+    {"verify", Option::Verify, true},
 }};
 
 // The length of the UTF-8 sequence that starts `text` when it is a whole
@@ -239,6 +240,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         if (value.empty()) return Failure("option '" + spelled + "' needs a file");
         (option->option == Option::Record ? line.record_file : line.replay_file) = value;
         break;
+      case Option::Verify:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a file");
+        line.verify_file = value;
+        break;
       case Option::ReplaySpeed: {
         const auto times = WholeNumber(value);
         if (value == "max") {
@@ -253,6 +258,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
   }
   if (line.record_file && line.replay_file) return Failure("--record and --replay cannot go together");
+  if (line.verify_file && (line.record_file || line.replay_file))
+    return Failure("--verify goes with neither --record nor --replay");
   return line;
 }
 
@@ -308,6 +315,9 @@ std::string UsageText() {
          "                        your scores and settings are not touched\n"
          "  --replay-speed N      replay N times as fast: 1 (the default), 2, 4, 8,\n"
          "                        or max (as fast as it goes, no sound)\n"
+         "  --verify FILE         play the replay in FILE with no window at full speed\n"
+         "                        and say what it holds: a won game and its time\n"
+         "                        (status 0), or what else (status 1)\n"
          "  --help, -h            show this help and end\n"
          "  --version, -V         show the version and end\n"
          "\n"

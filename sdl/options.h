@@ -31,6 +31,7 @@ struct CommandLine {
   std::optional<std::string> record_file;  // --record: the session goes there
   std::optional<std::string> replay_file;  // --replay: plays that instead
   int replay_speed = 1;                    // 1, 2, 4 or 8; 0 for max
+  std::optional<std::string> verify_file;  // --verify: says what that replay holds
 };
 
 // Reads the arguments after the program's name. Long options may be

@@ -41,7 +41,9 @@ if(KOBI_TESTS)
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   add_test(NAME kobi_command_line
     COMMAND ${CMAKE_COMMAND} -DKOBI=$<TARGET_FILE:kobi> -DMANUAL=${CMAKE_SOURCE_DIR}/desktop/kobi.6
-            -DREADME=${CMAKE_SOURCE_DIR}/README.md -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DDATA=${CMAKE_BINARY_DIR}/data
+            -DGOLDEN=${CMAKE_SOURCE_DIR}/tests/replays -DWORK=${CMAKE_BINARY_DIR}/command-line
+            -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
   add_test(NAME kobi_launcher_options
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/launcher-check
             -P ${CMAKE_SOURCE_DIR}/tests/launcher.cmake)

@@ -35,6 +35,32 @@ foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/none
   endif()
 endforeach()
 
+# --verify plays a replay with no display at all and says what it holds on
+# stdout, status 0 for a won game only; a damaged file is named on stderr.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(READ ${GOLDEN}/won-easy.kobirec won)
+string(REPLACE "\nend\n" "\n17\nend\n" damaged "${won}")
+file(WRITE ${WORK}/damaged.kobirec "${damaged}")
+foreach(case "won-easy;0;^won Easy Game in [0-9]+ s, name Ann, [0-9-]+; 16 clicks, [0-9]+ keys, shortest gap between two [0-9]+ ms\n$"
+             "lost-medium;1;^lost Intermediate Game after [0-9]+ s, "
+             "scores-reset-colours;1;^no game, ")
+  list(GET case 0 name)
+  list(GET case 1 expected_status)
+  list(GET case 2 says)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                          ${KOBI} --verify ${GOLDEN}/${name}.kobirec --data-dir ${DATA}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL expected_status OR NOT out MATCHES "${says}" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "kobi --verify ${name}: status ${status}, stdout '${out}', stderr '${err}'")
+  endif()
+endforeach()
+execute_process(COMMAND ${KOBI} --verify ${WORK}/damaged.kobirec RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^kobi: [^\n]*damaged.kobirec: line [0-9]+: more lines than")
+  message(FATAL_ERROR "kobi --verify on a damaged file: status ${status}, stdout '${out}', stderr '${err}'")
+endif()
+
 execute_process(COMMAND ${KOBI} --help RESULT_VARIABLE status OUTPUT_VARIABLE usage ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "kobi --help: status ${status}, stderr '${err}'")

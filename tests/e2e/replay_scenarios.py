@@ -3,6 +3,7 @@ real X input, played back at full speed to the same screenshots; the best
 time's replay; bad replay files refused; a replay that never touches the
 player's settings."""
 
+import subprocess
 import shutil
 import tempfile
 import time
@@ -110,7 +111,33 @@ def scenario_best_time_replay(suite):
     note("best time: best-easy.kobirec kept beside the settings, the easy game alone, plays to its end")
 
 
+def scenario_best_time_killed(suite):
+    """A new best time is kept the moment its name is entered: the game
+    killed at the winner message (SIGKILL, no save at the end) leaves
+    kobi4.dat with the time and the name, and a replay that verifies to
+    that same time and name."""
+    import run_e2e
+    kit = run_e2e.Kit()
+    game = suite.start("best-time-killed", run_e2e.quiet_settings)
+    run_e2e.win_easy_game_named(game, kit, "Kim")
+    game.process.kill()
+    game.wait_exit()
+    lines = run_e2e.settings_lines(game.settings)
+    if len(lines) < 26 or lines[22] != "Kim" or not lines[0].strip().lstrip("-").isdigit():
+        fail("killed after the name: kobi4.dat does not hold the best time and its name: %r" % lines)
+    score = int(lines[0])
+    best = game.directory / "best-easy.kobirec"
+    verify = subprocess.run([str(suite.kobi), "--verify", str(best)], cwd=game.directory, env=game.env,
+                            capture_output=True, text=True, timeout=60)
+    said = "won Easy Game in %d s, name Kim, " % score
+    if verify.returncode != 0 or not verify.stdout.startswith(said):
+        fail("killed after the name: the replay does not verify to %r: status %d, %r %r"
+             % (said, verify.returncode, verify.stdout, verify.stderr))
+    note("best time killed: kobi4.dat kept %d s and Kim, and its replay verifies: %s" % (score, verify.stdout.strip()))
+
+
 REPLAY_SCENARIOS = {
+    "best-time-killed": scenario_best_time_killed,
     "best-time-replay": scenario_best_time_replay,
     "replay-round-trip": scenario_replay_round_trip,
     "replay-refused": scenario_replay_refused,

@@ -616,12 +616,10 @@ def play_to_end(game, board, kit, shot, total_cats):
         cheeses += kinds[cell] == "cheese"
 
 
-def scenario_low_score(suite):
-    """An easy game won through real clicks, replayed until a board is won;
-    the congratulations and the name entry; the low scores screen shows the
-    time and the name; Esc saves them."""
-    kit = Kit()
-    game = suite.start("low-score", quiet_settings)
+def win_easy_game_named(game, kit, name):
+    """Easy games played through real clicks until one is won, the
+    congratulations and the name typed and entered, up to the winner
+    message. Gives the game's time by the clock and the cheeses found."""
     learn_menu_and_colours(game, kit)
     board = Board(8, 8)
     deadline = time.monotonic() + 50
@@ -642,14 +640,24 @@ def scenario_low_score(suite):
     game_time = time.monotonic() - started
     game.shot_until("the name prompt", lambda s: kit.fits(kit.read(s, 20, 22, 49), NAME_PROMPT))
     kit.expect_row(shot, 19, row_text((22, CONGRATULATIONS)), "a new low score", 22, 65)
-    game.xdotool("type", "--delay", "40", "Lea")
-    shot = game.shot_until("the name typed", lambda s: kit.read(s, 20, 50, 52) == "Lea")
+    game.xdotool("type", "--delay", "40", name)
+    shot = game.shot_until("the name typed", lambda s: kit.read(s, 20, 50, 49 + len(name)) == name)
     game.keys("Return")
     shot = game.shot_until("the winner message", lambda s: has_end_message(s, kit))
     message = end_message(shot, kit, WINNER_MESSAGES)
     if message is None:
         fail("row 21 should hold one of the winner messages: %r" % kit.read(shot, 21, 22, 65), shot)
     note("low score: an easy game won by clicks in game %d (%d cheese(s) found by hand), name typed" % (played, cheeses))
+    return game_time, cheeses
+
+
+def scenario_low_score(suite):
+    """An easy game won through real clicks, replayed until a board is won;
+    the congratulations and the name entry; the low scores screen shows the
+    time and the name; Esc saves them."""
+    kit = Kit()
+    game = suite.start("low-score", quiet_settings)
+    game_time, cheeses = win_easy_game_named(game, kit, "Lea")
 
     game.keys("Return")
     game.shot_until("the menu after the win", lambda s: is_menu(s) and framed_at(*menu_cursor_at(1))(s))

@@ -1,6 +1,7 @@
 // Any bytes as a replay file. What the reader accepts must write back to
 // the same text and read back to the same replay; what it refuses, it
 // refuses with a reason. Nothing may crash, hang or run out of memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,15 @@ using namespace kobi;
   std::abort();
 }
 
+// The replay written again as the recorder writes: its events one by one.
 std::string Written(const Replay& replay) {
-  std::string text = FormatReplayHeader(replay.header, static_cast<int64_t>(replay.events.size()));
-  for (const ReplayEvent& event : replay.events) AppendReplayEvent(text, event);
-  text += kReplayLastLine;
-  return text;
+  std::string lines;
+  EventLineWriter writer;
+  ReplayEvents events(replay);
+  for (ReplayEvent event; events.Next(event);) writer.Add(event, nullptr, lines);
+  writer.Flush(lines);
+  const int64_t count = std::count(lines.begin(), lines.end(), '\n');
+  return FormatReplayHeader(replay.header, count) + lines + std::string(kReplayLastLine);
 }
 
 }  // namespace

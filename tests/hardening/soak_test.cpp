@@ -529,7 +529,9 @@ Result RunSession(const Plan& plan, const fs::path& dir, bool through_run_game, 
   result.status = through_run_game ? RunGame(platform, dir) : RunWatched(platform, dir, watch);
   result.errors = platform.errors();
   result.file_after = ReadBytes(file);
-  result.saved = FileIdentity(file) != before_identity;
+  // A best time saves at once too, and the save at the end may reuse the
+  // freed inode: its bytes tell then.
+  result.saved = FileIdentity(file) != before_identity || result.file_after != before;
   result.presents = platform.presents();
   result.sounds = platform.sounds().size();
   result.actions = player.actions();

@@ -39,6 +39,9 @@ int Record(const std::filesystem::path& dir) {
   RunHooks hooks;
   hooks.playing = [&session](Session* s) { session = s; };
   hooks.screen_observers.push_back([&faulty](Session&, Next next) { faulty.in_game_ = next == Next::Game; });
+  // As the desktop does: the state kept at every menu, the crash's replay
+  // beginning at the last.
+  recording.Observe(hooks);
   return RunGame(faulty, dir, hooks);
 }
 
@@ -56,6 +59,7 @@ int PlayCrash(const std::filesystem::path& file, const std::filesystem::path& di
   AbortAtFirstClick faulty(player, log);
   RunHooks hooks;
   hooks.screen_observers.push_back([&faulty](Session&, Next next) { faulty.in_game_ = next == Next::Game; });
+  BeginWhereTheReplayBegins(replay, hooks);
   return RunGame(faulty, dir, hooks);
 }
 

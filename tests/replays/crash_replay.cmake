@@ -18,7 +18,7 @@ if(NOT count EQUAL 1 OR NOT err MATCHES "the replay of the session so far is in 
 endif()
 string(REGEX MATCH "aborts at clock [0-9.]+" recorded "${err}")
 file(READ ${crash} text)
-if(NOT text MATCHES "^KOBI replay\n" OR NOT text MATCHES "\nend\n$")
+if(NOT text MATCHES "^KOBI replay\n" OR NOT text MATCHES "\nstart menu\n" OR NOT text MATCHES "\nend\n$")
   message(FATAL_ERROR "the crash replay is not whole: ${crash}")
 endif()
 execute_process(COMMAND ${PROBE} replay ${crash} ${WORK}/replay RESULT_VARIABLE status ERROR_VARIABLE err)

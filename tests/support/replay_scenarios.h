@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,18 +128,79 @@ inline RecordedRun RecordScenario(const Scenario& scenario, HeadlessPlatform::Op
   Session* session = nullptr;
   scenario.script(player, session);
   RecordedRun run;
-  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"));
+  RecordingPlatform recorder(player, "test", dir.Bytes("kobi4.dat"), /*whole_session=*/true);
   LoggingPlatform logged(recorder, run.log);
   RunHooks hooks;
   hooks.playing = [&session](Session* s) { session = s; };
-  auto best = std::make_shared<BestTimeReplays>(recorder, dir.path());
-  hooks.screen_observers.push_back([best](Session& s, Next next) { (*best)(s, next); });
+  BestTimeReplays::Observe(recorder, dir.path(), hooks);
   hooks.screen_observers.push_back([&run](Session&, Next next) { run.screens += ScreenLetter(next); });
   run.status = RunGame(logged, dir.path(), hooks);
   run.replay = recorder.FileText();
   run.settings_after = dir.Bytes("kobi4.dat");
   run.best_easy = dir.Bytes("best-easy.kobirec");
   return run;
+}
+
+// An hour of custom 8 x 8 games won by clicks with the pointer never still: it comes to each
+// click along a winding path, a sample every sixtieth of a second for a
+// second before each click.
+inline void PlayAnHourMovingAlways(HeadlessPlatform& player, Session*& session) {
+  const double end = player.Clock() + 3600;
+  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
+  for (int i = 0; i < 12; ++i) player.Left();
+  player.Down();
+  for (int i = 0; i < 4; ++i) player.Left();
+  player.Down();
+  for (int i = 0; i < 30; ++i) player.Left();
+  auto one_game = std::make_shared<std::function<void()>>();
+  auto click_next = std::make_shared<std::function<void()>>();
+  *click_next = [&player, &session, end, one_game, click_next] {
+    player.Then([&player, &session, end, one_game, click_next] {
+      const Board& b = session->board;
+      for (int y = 1; y <= b.BoardHeight; ++y)
+        for (int x = 1; x <= b.BoardWidth; ++x) {
+          if (b.CellState[x][y] != Covered || b.CellContent[x][y] == CatCode) continue;
+          const PixelPoint at = b.CellToPixel(x, y);
+          for (int step = 60; step >= 1; --step)
+            player.MoveTo(at.x + 7 + static_cast<int>(40 * std::sin(step * 0.2)),
+                          at.y + 7 + static_cast<int>(30 * std::cos(step * 0.15)) * step / 60);
+          player.Click(at.x + 7, at.y + 7);
+          (*click_next)();
+          return;
+        }
+      player.Wait(2.0).Key('x').Wait(1.0).Enter().Wait(1.0);
+      if (player.Clock() < end) {
+        (*one_game)();
+      } else {
+        player.Esc();
+        *one_game = nullptr;
+        *click_next = nullptr;
+      }
+    });
+  };
+  *one_game = [&player, click_next] {
+    player.Key('g').Wait(1.0);
+    (*click_next)();
+  };
+  (*one_game)();
+}
+
+// The title left alone for an hour, its pointer bouncing, then the way out.
+inline void LeaveTheTitleAloneAnHour(HeadlessPlatform& player, Session*&) {
+  player.Wait(3600).Key(' ').Wait(1.0).Esc();
+}
+
+// The whole session's recording of `script`.
+inline std::string RecordSession(void (*script)(HeadlessPlatform&, Session*&), HeadlessPlatform::Options options) {
+  testing::GameDirectory dir;
+  HeadlessPlatform player(options);
+  Session* session = nullptr;
+  script(player, session);
+  RunHooks hooks;
+  hooks.playing = [&session](Session* s) { session = s; };
+  RecordingPlatform recorder(player, "bench", dir.Bytes("kobi4.dat"), /*whole_session=*/true);
+  RunGame(recorder, dir.path(), hooks);
+  return recorder.FileText();
 }
 
 struct ReplayedRun {

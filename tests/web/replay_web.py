@@ -62,7 +62,8 @@ def scenario_best_time_replay(suite):
         fail("the best time left no /kobi/best-easy.kobirec")
     best = game.page_file("/kobi/best-easy.kobirec")
     head = best.read_text().split("\n")
-    if head[0] != "KOBI replay" or not any(line.startswith("show-from ") and line != "show-from 0" for line in head):
+    if head[0] != "KOBI replay" or "start menu" not in head or not any(
+            line.startswith("show-from ") and line != "show-from 0" for line in head):
         fail("best-easy.kobirec is no replay of one game: %r" % head[:10])
     status, log = play_on_page(game, best)
     if status != 0 or "frame" not in log:
