@@ -8,8 +8,10 @@
 namespace kobi {
 
 std::string ScreenshotName(const std::tm& local_time, int attempt) {
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local_time);
+  // As strftime's "%Y%m%d-%H%M%S", which would bring its own code into the web page's script.
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local_time.tm_year + 1900, local_time.tm_mon + 1,
+                local_time.tm_mday, local_time.tm_hour, local_time.tm_min, local_time.tm_sec);
   std::string name = std::string("kobi-") + stamp;
   if (attempt >= 2) name += "-" + std::to_string(attempt);
   return name + ".png";

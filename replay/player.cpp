@@ -126,6 +126,7 @@ bool ReplayPlatform::AwaitEvent(int64_t clock_ms) {
 void ReplayPlatform::End() {
   quit_ = true;
   ShowHeldFrame();
+  if (options_.at_end) options_.at_end();
 }
 
 void ReplayPlatform::WaitForInput(double deadline) {

@@ -31,6 +31,10 @@ class ReplayPlatform : public Platform {
     // golden replays hash these).
     std::function<void(const Frame&)> frame_seen;
     std::function<void(int hz, double seconds)> sound_heard;
+    // Told once the replay is over (played to its end, or stopped), its last
+    // frame shown, before the game is asked to quit: a front end that cannot
+    // unwind the screens the game is in (the web page) ends the run here.
+    std::function<void()> at_end;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);

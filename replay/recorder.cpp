@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -104,8 +105,10 @@ RecordingPlatform::RecordingPlatform(Platform& real, std::string version, std::o
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  // As strftime's "%Y-%m-%d %H:%M:%S", which would bring its own code into the web page's script.
+  char date[64];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   header.date = date;
   header.has_mouse = has_mouse_;
   header.start_ms = clock_ms_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 #include "headless/headless_platform.h"
+#include "platform/screenshot_picture.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "replay/verify.h"
@@ -123,6 +125,13 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     ReplayPlatform::Options options;
     options.frame_seen = [&log](const Frame& frame) { log += testing::FrameLine(frame); };
     options.sound_heard = [&log](int hz, double seconds) { log += testing::SoundLine(hz, seconds); };
+    // Where the screens cannot be unwound (the web page), the run ends here.
+    int ends = 0;
+    std::string log_at_end;
+    options.at_end = [&] {
+      ++ends;
+      log_at_end = log;
+    };
     ReplayPlatform player(real, replay, options);
     replaying = &player;
     testing::GameDirectory dir;
@@ -130,6 +139,10 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     hooks.pictures = KOBI_PICTURE_DIR;
     EXPECT_EQ(RunGame(player, dir.path(), hooks), 0);
     EXPECT_EQ(player.Stopped(), stop);
+    // Stopped, it is told once, with everything shown; a game that leaves
+    // by itself (this one by Esc at the menu) needs no telling.
+    EXPECT_EQ(ends, stop ? 1 : 0);
+    if (stop) EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
     if (stop) {
       EXPECT_LT(log.size(), recorded.log.size());
       EXPECT_EQ(recorded.log.compare(0, log.size(), log), 0);
@@ -255,6 +268,61 @@ TEST(ReplayTest, TheRecordingTellsOfWaitingButtonsAsThePlatformDoes) {
   EXPECT_FALSE(recording.WaitingButtons().pressed) << "read once";
   recording.WaitForInput(player.Clock() + 0.5);
   EXPECT_FALSE(recording.WaitingButtons().held);
+}
+
+// A replay that runs out in the middle of a game, played faster than the
+// display, tells of its end with its last picture shown: where the run ends
+// there (the web page), nothing is shown after it.
+TEST(ReplayTest, TheEndIsToldWithTheLastPictureShown) {
+  const auto recorded = RecordScenario(GoldenScenarios()[1]);
+  Replay replay;
+  ASSERT_EQ(ParseReplay(recorded.replay, replay), std::nullopt);
+  replay.event_count /= 2;
+  for (const ReplaySpeed speed : {ReplaySpeed{1, true}, ReplaySpeed{8, false}}) {
+    SCOPED_TRACE(speed.max ? "max" : "8");
+    HeadlessPlatform real;
+    real.SetQuitWhenScriptEnds(false);
+    ReplayPlatform::Options options;
+    options.speed = speed;
+    int presents_at_end = -1;
+    options.at_end = [&] { presents_at_end = real.presents(); };
+    ReplayPlatform player(real, replay, options);
+    testing::GameDirectory dir;
+    RunHooks hooks;
+    hooks.pictures = KOBI_PICTURE_DIR;
+    RunGame(player, dir.path(), hooks);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(presents_at_end, real.presents());
+  }
+}
+
+// The file says when it was recorded, in local time, as a screenshot's name does.
+TEST(ReplayTest, TheDateIsTheLocalTimeOfTheRecordingAsScreenshotsSayIt) {
+  HeadlessPlatform player;
+  const std::time_t before = std::time(nullptr);
+  RecordingPlatform recording(player, "test", std::nullopt);
+  const std::time_t after = std::time(nullptr);
+  const std::string head = recording.CrashHead().text;
+  const size_t at = head.find("\ndate ");
+  ASSERT_NE(at, std::string::npos) << head;
+  std::tm read{};
+  const char* end = strptime(head.c_str() + at + 6, "%Y-%m-%d %H:%M:%S", &read);
+  ASSERT_NE(end, nullptr) << head;
+  EXPECT_EQ(*end, '\n');
+  read.tm_isdst = -1;
+  const std::time_t recorded = std::mktime(&read);
+  EXPECT_GE(recorded, before);
+  EXPECT_LE(recorded, after);
+
+  std::tm shot{};
+  shot.tm_year = 2027 - 1900;
+  shot.tm_mon = 0;
+  shot.tm_mday = 4;
+  shot.tm_hour = 7;
+  shot.tm_min = 8;
+  shot.tm_sec = 9;
+  EXPECT_EQ(ScreenshotName(shot, 1), "kobi-20270104-070809.png");
+  EXPECT_EQ(ScreenshotName(shot, 3), "kobi-20270104-070809-3.png");
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

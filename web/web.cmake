@@ -29,39 +29,87 @@ foreach(file ${CMAKE_CURRENT_SOURCE_DIR}/data/kobi4.dat ${KOBI_PICTURE_DIR}/cat7
 endforeach()
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-add_executable(kobi_web ${KOBI_WEB_SOURCES})
-target_link_libraries(kobi_web PRIVATE kobi_core kobi_platform kobi_speech kobi_replay)
-target_compile_definitions(kobi_web PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
-set_target_properties(kobi_web PROPERTIES OUTPUT_NAME kobi RUNTIME_OUTPUT_DIRECTORY ${KOBI_SITE} SUFFIX .js)
-# A replay ends the game by its quit request, which unwinds the screens as
-# an exception: on the page too it must be caught.
-foreach(target kobi_web kobi_core kobi_platform kobi_speech kobi_replay)
-  target_compile_options(${target} PRIVATE -fexceptions)
+set(KOBI_WEB_LIBRARIES ${CMAKE_CURRENT_LIST_DIR}/web_library.js ${CMAKE_CURRENT_LIST_DIR}/web_storage.js
+                       ${CMAKE_CURRENT_LIST_DIR}/web_touch.js ${CMAKE_CURRENT_LIST_DIR}/web_keys.js
+                       ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
+set(KOBI_ASYNCIFY_WAITS ${CMAKE_CURRENT_LIST_DIR}/asyncify_waits.py)
+set(KOBI_WEB_LINKED ${CMAKE_BINARY_DIR}/linked)
+
+# The page's build is made small: optimised for size across the whole
+# program, without run-time type information or C++ exceptions, with the
+# small allocator. Nothing on the page asks the game to quit but a replay,
+# which ends the run where it ends (web_replays.cpp) instead of unwinding the
+# screens by the quit request's exception.
+foreach(target kobi_core kobi_platform kobi_speech kobi_replay)
+  target_compile_options(${target} PRIVATE -Oz -flto -fno-rtti)
 endforeach()
-target_link_options(kobi_web PRIVATE -fexceptions)
-target_compile_options(kobi_web PRIVATE -O2)
-target_compile_options(kobi_core PRIVATE -O2)
-target_compile_options(kobi_platform PRIVATE -O2)
-target_compile_options(kobi_replay PRIVATE -O2)
-target_compile_options(kobi_speech PRIVATE -O2)
-set(KOBI_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_library.js)
-set(KOBI_WEB_STORAGE ${CMAKE_CURRENT_LIST_DIR}/web_storage.js)
-set(KOBI_WEB_TOUCH ${CMAKE_CURRENT_LIST_DIR}/web_touch.js)
-set(KOBI_WEB_KEYS ${CMAKE_CURRENT_LIST_DIR}/web_keys.js)
-set(KOBI_WEB_SPEECH_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/web_speech.js)
-target_link_options(kobi_web PRIVATE
-  -O2 --closure 0 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kobi_web_wait,kobi_web_wait_for_storage,kobi_web_store_storage,kobi_web_take_lock,kobi_web_wait_to_play_again]
-  -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
-  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
-  "SHELL:--js-library ${KOBI_WEB_LIBRARY}" "SHELL:--js-library ${KOBI_WEB_STORAGE}"
-  "SHELL:--js-library ${KOBI_WEB_TOUCH}" "SHELL:--js-library ${KOBI_WEB_KEYS}"
-  "SHELL:--js-library ${KOBI_WEB_SPEECH_LIBRARY}"
-  --embed-file ${KOBI_SHIPPED}@/shipped)
-set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARY} ${KOBI_WEB_STORAGE} ${KOBI_WEB_TOUCH} ${KOBI_WEB_KEYS}
-             ${KOBI_WEB_SPEECH_LIBRARY})
+
+# The waits are the functions of the page's scripts that sleep; only the
+# functions that can reach one are rewritten by Asyncify. They are found in
+# a first link of the module, with its function names, where Asyncify
+# rewrites main alone (which changes no call); the module itself is linked
+# with that list, checked (every function that can reach a wait must be
+# rewritten) and then loses its names. Each list is written whole or not at
+# all, so that a failure is tried again by the next build.
+add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/waits.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_WEB_LINKED}
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} waits ${KOBI_WEB_LIBRARIES} > ${KOBI_WEB_LINKED}/waits.txt.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${KOBI_WEB_LINKED}/waits.txt.new ${KOBI_WEB_LINKED}/waits.txt
+  DEPENDS ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_LIBRARIES}
+  COMMENT "Finding the page's waits")
+add_custom_target(kobi_web_waits DEPENDS ${KOBI_WEB_LINKED}/waits.txt)
+
+function(kobi_web_module target output_name asyncify_only)
+  add_executable(${target} ${KOBI_WEB_SOURCES})
+  target_link_libraries(${target} PRIVATE kobi_core kobi_platform kobi_speech kobi_replay)
+  target_compile_definitions(${target} PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
+  target_compile_options(${target} PRIVATE -Oz -flto -fno-rtti)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} RUNTIME_OUTPUT_DIRECTORY ${KOBI_WEB_LINKED}
+                        SUFFIX .js)
+  set(libraries "")
+  foreach(library IN LISTS KOBI_WEB_LIBRARIES)
+    list(APPEND libraries "SHELL:--js-library ${library}")
+  endforeach()
+  target_link_options(${target} PRIVATE
+    -Oz -flto --profiling-funcs --closure 0 -sMALLOC=emmalloc
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
+    "-sASYNCIFY_ONLY=${asyncify_only}"
+    -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
+    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
+    ${libraries}
+    --embed-file ${KOBI_SHIPPED}@/shipped)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt)
+  add_dependencies(${target} kobi_web_waits)
+endfunction()
+
+kobi_web_module(kobi_web_names kobi-names [main])
+add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/reaching.txt
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} reaching ${KOBI_WEB_LINKED}/kobi-names.wasm ${KOBI_WEB_LINKED}/waits.txt
+          > ${KOBI_WEB_LINKED}/reaching.txt.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${KOBI_WEB_LINKED}/reaching.txt.new ${KOBI_WEB_LINKED}/reaching.txt
+  DEPENDS kobi_web_names ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_LINKED}/waits.txt
+  COMMENT "Finding the functions that can reach a wait")
+add_custom_target(kobi_web_reaching DEPENDS ${KOBI_WEB_LINKED}/reaching.txt)
+
+kobi_web_module(kobi_web kobi @${KOBI_WEB_LINKED}/reaching.txt)
+set_property(TARGET kobi_web APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LINKED}/reaching.txt)
+add_dependencies(kobi_web kobi_web_reaching)
+
+# The script and the page are minified by terser, Debian's node-terser
+# (which, as Debian's emscripten, finds what it needs in /usr/share/nodejs).
+set(KOBI_WEB_MINIFY ${CMAKE_CURRENT_LIST_DIR}/minify_script.js)
+set(KOBI_WEB_NODE ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node)
+add_custom_command(OUTPUT ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} check ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/waits.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_SITE}
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_SITE}/kobi.wasm
+  COMMAND ${KOBI_WEB_NODE} ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
+  DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_MINIFY}
+  COMMENT "Checking the module's waits, writing the module and the minified script")
 # The page and what installs it, then the service worker, which names the
 # build after all of them: redone whenever the module or any of them changes.
-set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest
+set(KOBI_SITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${CMAKE_CURRENT_LIST_DIR}/minify_page.js
+                      ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest
                       ${CMAKE_CURRENT_LIST_DIR}/service_worker.js ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake)
 set(KOBI_SITE_FILES index.html kobi.js kobi.wasm kobi.webmanifest)
 set(KOBI_ICON_COPIES "")
@@ -72,12 +120,13 @@ foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
        ${KOBI_SITE}/kobi-${size}.png)
 endforeach()
 add_custom_command(OUTPUT ${KOBI_SITE}/service-worker.js
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web_page.html ${KOBI_SITE}/index.html
+  COMMAND ${KOBI_WEB_NODE} ${CMAKE_CURRENT_LIST_DIR}/minify_page.js ${CMAKE_CURRENT_LIST_DIR}/web_page.html
+          ${KOBI_SITE}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest ${KOBI_SITE}/kobi.webmanifest
   ${KOBI_ICON_COPIES}
   COMMAND ${CMAKE_COMMAND} -DSITE=${KOBI_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/service_worker.js
           "-DFILES=${KOBI_SITE_FILES}" -P ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake
-  DEPENDS kobi_web ${KOBI_SITE_SOURCES}
+  DEPENDS ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js ${KOBI_SITE_SOURCES}
   COMMENT "Writing the site's page, manifest, icons and service worker"
   VERBATIM)
 add_custom_target(kobi_site ALL DEPENDS ${KOBI_SITE}/service-worker.js)

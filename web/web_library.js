@@ -31,6 +31,13 @@ mergeInto(LibraryManager.library, {
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, frame.pixels, frame.width * frame.height * 4);
       page.context.putImageData(new ImageData(bytes, frame.width, frame.height), 0, 0, 0, frame.first,
                                 frame.width, frame.last - frame.first);
+      // The manifest and the icons are asked for once the first picture is
+      // on the canvas: until then the page, its script and module come first.
+      var later = document.getElementById('kobi-after-first-frame');
+      if (later) {
+        later.remove();
+        document.head.appendChild(later.content);
+      }
     },
 
     call: function (name, args) { return Module['_' + name].apply(null, args); },
@@ -351,6 +358,17 @@ mergeInto(LibraryManager.library, {
         page.fit();
         wakeUp(0);
       };
+    });
+  },
+
+  // A replay that has played to its end or was stopped: the run ends there,
+  // as the game does at its quit, and playing again starts the page afresh.
+  kobi_web_replay_ended__deps: ['$KobiPage'],
+  kobi_web_replay_ended: function () {
+    return Asyncify.handleSleep(function () {
+      KobiPage.showEnded(0);
+      var again = document.getElementById('kobi-play-again');
+      if (again) again.onclick = function () { location.reload(); };
     });
   },
 

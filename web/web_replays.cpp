@@ -10,6 +10,7 @@ extern "C" {
 // web_library.js
 int kobi_web_take_chosen_replay(const char* directory);
 void kobi_web_replay_log(const char* line);
+void kobi_web_replay_ended();
 }
 
 namespace kobi {
@@ -30,6 +31,10 @@ std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::p
   options.speed = {speed == 0 ? 1 : speed, speed == 0};
   options.frame_seen = [](const Frame& frame) { kobi_web_replay_log(FrameLine(frame).c_str()); };
   options.sound_heard = [](int hz, double seconds) { kobi_web_replay_log(SoundLine(hz, seconds).c_str()); };
+  // The page is built without C++ exceptions, so the quit request cannot
+  // unwind the screens: the run ends where the replay does, the last frame
+  // shown (the replay's settings, in a folder of their own, go unsaved).
+  options.at_end = [] { kobi_web_replay_ended(); };
   return PlayReplay(platform, replay, pictures, options);
 }
 

@@ -21,6 +21,10 @@ const option = (name, fallback) => {
 const runs = option('--runs', 10);
 const idleSeconds = option('--seconds', 10);
 const samples = option('--samples', 60);
+// The budgets, here only: BENCHMARKS.md shows each beside its figure.
+const BUDGET = { firstPaintKB: 100, transferKB: 400, firstFrameMs: 100, secondFrameMs: 100, menuBusyPercent: 1 };
+// What the title's first frame needs: the page, its script and its module.
+const FIRST_PAINT = ['/', '/kobi.js', '/kobi.wasm'];
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
@@ -213,13 +217,16 @@ function markdown(r) {
     return [...counts.values()].map((f) => `${f.name} ${kb(f.gzip)} (${kb(f.bytes)} raw)${f.times > 1 ? ` × ${f.times}` : ''}`).join(', ') || 'nothing';
   };
   const files = listing(r.transfer);
+  const firstPaint = FIRST_PAINT.map((name) => r.transfer.find((f) => f.name === name)).filter(Boolean);
+  const firstPaintGzip = firstPaint.reduce((sum, f) => sum + f.gzip, 0);
   return [
     '| Budget | Target | Measured (the verdict on the median, as for the desktop) | |',
     '|---|---|---|---|',
-    `| Everything a first visit transfers, the service worker's copy of the build included, gzip -9 | < 400 KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < 400000)} |`,
-    `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < 300 ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < 300)} |`,
-    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < 150 ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; served: ${r.secondSources} | ${met(r.secondFrameMs.median < 150)} |`,
-    `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < 1 % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < 1)} |`,
+    `| The title's first paint: the page, its script and its module, gzip -9 | ≤ ${BUDGET.firstPaintKB} KB | ${kb(firstPaintGzip)}: ${listing(firstPaint)} | ${met(firstPaint.length === FIRST_PAINT.length && firstPaintGzip <= BUDGET.firstPaintKB * 1000)} |`,
+    `| Everything a first visit transfers, the service worker's copy of the build included, gzip -9 | < ${BUDGET.transferKB} KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < BUDGET.transferKB * 1000)} |`,
+    `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < ${BUDGET.firstFrameMs} ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < BUDGET.firstFrameMs)} |`,
+    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < ${BUDGET.secondFrameMs} ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; served: ${r.secondSources} | ${met(r.secondFrameMs.median < BUDGET.secondFrameMs)} |`,
+    `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < ${BUDGET.menuBusyPercent} % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < BUDGET.menuBusyPercent)} |`,
     `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
     '',
   ].join('\n');

@@ -5,7 +5,7 @@ import json
 from pathlib import Path
 
 from kobi_session import wait_for
-from run_e2e import fail, note
+from run_e2e import fail, note, to_menu
 
 GOLDEN = Path(__file__).resolve().parent.parent / "replays"
 
@@ -25,6 +25,19 @@ def play_on_page(game, replay, speed="max"):
              % (replay.name, game.message_text(), game.evaluate("() => (window.kobiReplayLog || []).length"),
                 game.stderr_text()[-2000:]))
     return game.evaluate("() => [window.kobiExitStatus, (window.kobiReplayLog || []).join('')]")
+
+
+def play_again_after_replay(game):
+    """The end's button, once a replay has ended the run where it stopped."""
+    game.evaluate("() => { setTimeout(() => document.getElementById('kobi-play-again').click(), 0); return true; }")
+
+    def playing():
+        try:
+            return game.evaluate("() => document.body.dataset.kobi === 'playing'") or None
+        except Exception:
+            return None  # the page is being reloaded
+    wait_for("the game after 'Play again'", playing, 10)
+    to_menu(game)
 
 
 def scenario_golden_replays(suite):
@@ -68,7 +81,11 @@ def scenario_best_time_replay(suite):
     status, log = play_on_page(game, best)
     if status != 0 or "frame" not in log:
         fail("the best time's replay on the page: status %s" % status)
-    note("best time: best-easy.kobirec kept in the browser's storage, shown from its game, plays on the page")
+    # The replay ran out where the game was, at the name entry: the run ended
+    # there, and 'Play again' starts the game afresh.
+    play_again_after_replay(game)
+    note("best time: best-easy.kobirec kept in the browser's storage, shown from its game, plays on the page;"
+         " 'Play again' then opens the game at its title and menu")
 
 
 REPLAY_SCENARIOS = {"golden-replays": scenario_golden_replays, "best-time-replay": scenario_best_time_replay}
