@@ -1,7 +1,10 @@
 // The time from a key leaving the keyboard buffer to its announcement
-// leaving the game (handed to the speech output), over moves across the
-// largest board; the aim is within one display frame (16.7 ms).
+// leaving the game (taken by the text output, whose own thread writes it,
+// here to /dev/null), over moves across the largest board; the aim is under
+// a millisecond at the median, well within one display frame (16.7 ms).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,13 +35,17 @@ class TimedPlayer : public HeadlessPlatform {
 class TimedSpeech : public SpeechOutput {
  public:
   explicit TimedSpeech(TimedPlayer& player) : player_(player) {}
-  void Say(const std::string&, bool) override {
+  ~TimedSpeech() override { ::close(null_); }
+  void Say(const std::string& text, bool interrupt) override {
+    text_.Say(text, interrupt);
     delays.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - player_.taken).count());
   }
   std::vector<double> delays;  // microseconds
 
  private:
   TimedPlayer& player_;
+  int null_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  TextSpeech text_{null_};
 };
 
 void BM_KeyToAnnouncement(benchmark::State& state) {

@@ -69,7 +69,7 @@ Next WinGame(Session& s) {
     d.Locate(19, 22);
     d.PrintText(kCongratulations, Ending::Newline);
     d.Locate(20, 22);
-    ReadName(s.machine, s.settings.LowName[s.MenuChoice - 1]);
+    ReadName(s.machine, s.settings.LowName[s.MenuChoice - 1], s.name_entry);
     // The new best time is kept at once, not only when the game ends: a
     // game killed or crashed later keeps it. Should this save fail, the
     // one at the end tries again and tells the player.

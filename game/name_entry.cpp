@@ -19,9 +19,10 @@ std::string BestGuess(std::string_view line) {
 // Reads one line at the cursor. The line stops growing at the end of the
 // row, so the echo never leaves the screen; an underscore shows where the
 // next character goes.
-std::string ReadLine(Machine& machine, std::string& name) {
+std::string ReadLine(Machine& machine, std::string& name, NameEntry& entry) {
   Display& d = machine.display();
   const int row = d.CursorRow(), start = d.CursorColumn();
+  entry = {true, row, start, ""};
   const int room = kLastColumn - start + 1;
   std::string line;
   auto show_cursor = [&](const char* mark) {
@@ -45,6 +46,7 @@ std::string ReadLine(Machine& machine, std::string& name) {
       show_cursor(" ");
       d.Locate(row, kLastColumn);
       d.PrintText("", Ending::Newline);
+      entry.typing = false;
       return line;
     }
     if (key == kKeyBackspace) {
@@ -60,6 +62,7 @@ std::string ReadLine(Machine& machine, std::string& name) {
       show_cursor("_");
     }
     name = BestGuess(line);
+    entry.line = line;
   }
 }
 
@@ -79,13 +82,13 @@ std::optional<std::string> ParseNameItem(std::string_view line) {
   return std::string(line);
 }
 
-void ReadName(Machine& machine, std::string& name) {
+void ReadName(Machine& machine, std::string& name, NameEntry& entry) {
   Display& d = machine.display();
   name.clear();
   while (true) {
     d.PrintText(kPrompt, Ending::None);
     d.PrintText("? ", Ending::None);
-    const std::string line = ReadLine(machine, name);
+    const std::string line = ReadLine(machine, name, entry);
     if (auto item = ParseNameItem(line)) {
       name = *item;
       return;

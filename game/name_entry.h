@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "devices/machine.h"
+#include "game/session.h"
 
 namespace kobi {
 
@@ -16,7 +17,8 @@ std::optional<std::string> ParseNameItem(std::string_view line);
 
 // Writes the prompt at the text cursor and reads a line ended by Enter,
 // asking again after "Redo from start" while it is refused. `name` holds the
-// name as typed so far at every moment, so a quit request keeps it.
-void ReadName(Machine& machine, std::string& name);
+// name as typed so far at every moment, so a quit request keeps it, and
+// `entry` says where the line is read and what it holds.
+void ReadName(Machine& machine, std::string& name, NameEntry& entry);
 
 }  // namespace kobi

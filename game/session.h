@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "devices/machine.h"
 #include "devices/sound.h"
@@ -14,6 +15,16 @@
 #include "settings/settings.h"
 
 namespace kobi {
+
+// The name entry of a best time while it reads a line: where the line
+// begins on the screen and what is typed so far. Speech and the web page's
+// on-screen keyboard follow it.
+struct NameEntry {
+  bool typing = false;
+  int row = 0;
+  int column = 0;
+  std::string line;
+};
 
 struct Session {
   Session(Machine& m, std::filesystem::path dir) : machine(m), files(std::move(dir)) {}
@@ -28,6 +39,7 @@ struct Session {
   int16_t MenuChoice = 1;
   Random random;
   Speaker speaker;
+  NameEntry name_entry;
   // Told when a new best time has its name and kobi4.dat holds it.
   std::function<void()> best_time_kept;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/key_queue.h"
 #include "platform/platform.h"
+#include "program/program.h"
 #include "platform/sampled_mouse.h"
 #include "replay/replay_file.h"
 
@@ -31,6 +32,10 @@ class ReplayPlatform : public Platform {
     // golden replays hash these).
     std::function<void(const Frame&)> frame_seen;
     std::function<void(int hz, double seconds)> sound_heard;
+    // Puts something between the game and this platform, with the run's
+    // hooks (speech follows a replay this way); nothing: the game is told
+    // by this platform directly.
+    std::function<Platform&(ReplayPlatform& player, RunHooks& hooks)> around_game;
     // Told once the replay is over (played to its end, or stopped), its last
     // frame shown, before the game is asked to quit: a front end that cannot
     // unwind the screens the game is in (the web page) ends the run here.
@@ -41,6 +46,8 @@ class ReplayPlatform : public Platform {
 
   // Whether the player stopped the replay before its end.
   bool Stopped() const { return stopped_; }
+  // Whether the part of the recording to be shown has begun.
+  bool Showing() const { return Shown(); }
   // Whether every event of the recording was told.
   bool Finished() const { return next_ >= replay_.event_count; }
 

@@ -126,10 +126,12 @@ int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std
 
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
                ReplayPlatform::Options options, std::string* final_settings) {
+  const auto around_game = options.around_game;
   ReplayPlatform player(real, replay, std::move(options));
   RunHooks hooks;
   hooks.pictures = pictures;
-  return RunReplayAlone(player, replay, hooks, final_settings);
+  Platform& game_platform = around_game ? around_game(player, hooks) : player;
+  return RunReplayAlone(game_platform, replay, hooks, final_settings);
 }
 
 }  // namespace kobi

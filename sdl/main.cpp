@@ -1,4 +1,6 @@
 // KOBI: find the cats hidden under the buttons.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
   const kobi::WindowSettings run = kobi::SettingsForRun(line, remembered.settings);
   auto platform = kobi::CreateSdlPlatform({run, line.mute});
   if (!platform) return 1;
+  // Speech watches the game as it is told what the recording, or the
+  // replay, tells it.
+  const auto voice = kobi::OpenSpeech(run.speech, STDOUT_FILENO, stderr);
+  std::optional<kobi::GatedSpeech> replay_voice;
+  std::optional<kobi::SpokenRun> spoken;
   int status = 0;
   // A copy refused because another one runs there leaves the window file
   // to that one.
@@ -81,6 +88,12 @@ int main(int argc, char** argv) {
     kobi::ReplayPlatform::Options shown;
     shown.speed = {std::max(line.replay_speed, 1), line.replay_speed == 0};
     shown.take_screenshot = [&platform] { platform->SaveScreenshotNow(); };
+    if (voice) {
+      shown.around_game = [&](kobi::ReplayPlatform& player, kobi::RunHooks& hooks) -> kobi::Platform& {
+        replay_voice.emplace(*voice, [&player] { return player.Showing(); });
+        return spoken.emplace(player, &*replay_voice, hooks).platform();
+      };
+    }
     status = kobi::PlayReplay(*platform, replay, ".", shown);
   } else {
     kobi::SessionRecording recording(*platform, ".", KOBI_VERSION, record_file);
@@ -88,11 +101,14 @@ int main(int argc, char** argv) {
     kobi::RunHooks hooks;
     hooks.refused = [&refused] { refused = true; };
     recording.Observe(hooks);
-    // Speech watches the game as it is told what the recording tells it.
-    const auto voice = kobi::OpenSpeech(run.speech, stdout, stderr);
-    kobi::SpokenRun spoken(recording.platform(), voice.get(), hooks);
-    status = recording.Finish(kobi::RunGame(spoken.platform(), ".", hooks));
+    spoken.emplace(recording.platform(), voice.get(), hooks);
+    status = recording.Finish(kobi::RunGame(spoken->platform(), ".", hooks));
   }
+  // Every way out (Esc, the close button, a quit signal) ends here; the
+  // voice's end waits a moment for it.
+  spoken.reset();
+  replay_voice.reset();
+  if (voice) voice->Say(kobi::kEndedAnnouncement, false);
   if (!window_file.empty() && !refused) {
     const kobi::WindowSettings kept = kobi::SettingsToRemember(line, remembered.settings, platform->Window());
     if (auto failure = kobi::WriteWindowFile(window_file, kept))

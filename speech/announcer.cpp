@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
+#include <utility>
 
 #include "game/game.h"
 #include "platform/platform.h"
@@ -11,8 +11,6 @@
 namespace kobi {
 
 namespace {
-
-constexpr std::string_view kNamePrompt = "What is your name, please? ";
 
 // A screen row as a voice should read it: no runs of blanks, none at the
 // ends, and the screen's Latin-1 as UTF-8.
@@ -33,33 +31,37 @@ std::string Tidy(std::string_view raw) {
   return text;
 }
 
+// A piece ended as a sentence.
+std::string Sentence(std::string piece) {
+  if (!piece.empty() && std::string_view(".!?:").find(piece.back()) == std::string_view::npos) piece += '.';
+  return piece;
+}
+
 // Pieces said together, each ended as a sentence.
 std::string Sentences(const std::vector<std::string>& pieces) {
   std::string text;
   for (const std::string& piece : pieces) {
     if (piece.empty()) continue;
     if (!text.empty()) text += ' ';
-    text += piece;
-    if (std::string_view(".!?:").find(piece.back()) == std::string_view::npos) text += '.';
+    text += Sentence(piece);
   }
   return text;
 }
 
-// The prompt of the name entry on a row, and the name typed so far.
-std::string NameRowSaid(std::string_view raw, const std::string& name) {
-  const std::string prompt = Tidy(raw.substr(0, raw.find(kNamePrompt) + kNamePrompt.size()));
-  return name.empty() ? prompt : prompt + " " + Tidy(name);
+// A list read one item a line, so that a screen reader can step through it.
+std::string Lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    if (!text.empty()) text += '\n';
+    text += Sentence(item);
+  }
+  return text;
 }
 
-// The name typed so far on a row of the name entry: up to the underscore
-// that marks where the next character goes.
-std::optional<std::string> TypedName(std::string_view raw) {
-  const size_t prompt = raw.find(kNamePrompt);
-  if (prompt == std::string_view::npos) return std::nullopt;
-  std::string_view name = raw.substr(prompt + kNamePrompt.size());
-  const size_t mark = name.rfind('_');
-  if (mark != std::string_view::npos) return std::string(name.substr(0, mark));
-  return std::string(name.substr(0, name.find_last_not_of(' ') + 1));
+// "3 of 8": where the selection is among the screen's rows.
+std::string PlaceOf(int item, int first, int last) {
+  return std::to_string(item - first + 1) + " of " + std::to_string(last - first + 1);
 }
 
 // A typed character as a voice should say it: the ones a name entry cares
@@ -83,6 +85,10 @@ void Announcer::Say(const std::string& text, bool interrupt) {
   if (text.empty()) return;
   last_said_ = text;
   output_.Say(text, interrupt);
+}
+
+void Announcer::SayScreen(const std::string& selection, const std::vector<std::string>& list) {
+  Say(Sentence(selection) + '\n' + Lines(list), true);
 }
 
 void Announcer::TitleBegins(Session& session) {
@@ -115,10 +121,12 @@ void Announcer::ScreenBegins(Session& session, Next screen) {
   }
   appeared_ = false;
   ended_ = false;
-  win_seen_ = false;
-  screen_before_ = ScreenLines();
+  screen_before_ = Lines(ScreenList());
   keys_.clear();
   rows_.fill({});
+  name_rows_.clear();
+  typed_.clear();
+  choice_ = -1;
   selected_.clear();
   detail_.clear();
 }
@@ -138,7 +146,7 @@ std::string Announcer::RawRow(int row) const {
 
 std::string Announcer::Row(int row) const { return Tidy(RawRow(row)); }
 
-std::string Announcer::ScreenLines(int first_row, int last_row) const {
+std::vector<std::string> Announcer::ScreenList(int first_row, int last_row) const {
   std::vector<std::string> lines;
   for (int row = first_row; row <= last_row; ++row) {
     std::string line = Row(row);
@@ -149,10 +157,10 @@ std::string Announcer::ScreenLines(int first_row, int last_row) const {
     else
       lines.push_back(std::move(line));
   }
-  return Sentences(lines);
+  return lines;
 }
 
-void Announcer::Settle(double clock) {
+void Announcer::Settle() {
   if (session_ == nullptr) return;
   std::vector<int> keys;
   keys.swap(keys_);
@@ -161,60 +169,94 @@ void Announcer::Settle(double clock) {
   clicked_ = false;
   // A screen that waits for a held button to be let go before it draws
   // is not there yet.
-  if (!appeared_ && place_ != Place::Title && place_ != Place::Game && ScreenLines() == screen_before_) return;
+  if (!appeared_ && place_ != Place::Title && place_ != Place::Game && Lines(ScreenList()) == screen_before_) return;
   switch (place_) {
     case Place::None:
     case Place::Ended:
       return;
     case Place::Title:
-      if (!appeared_) Say(Sentences({"KOBI", ScreenLines()}));
+      if (!appeared_) Say(Sentences({"KOBI", Sentences(ScreenList())}), true);
       appeared_ = true;
       return;
     case Place::Menu:
-      if (appeared_ && key == kRepeatKeyInMenu) return Say(last_said_, true);
-      return SettleMenu(appeared_ && key == kStatusKeyInMenu);
-    case Place::CustomGame:
-      return SettleSelection(Row(session_->MenuChoice + 6), "");
+      return SettleMenu(key);
+    case Place::CustomGame: {
+      const int choice = session_->MenuChoice;
+      return SettleSelection(choice, Row(choice + 6), "", PlaceOf(choice, 1, 3), ScreenList());
+    }
     case Place::Colours: {
-      // The labels share two rows with notes further right, after a gap.
-      const std::string row = RawRow(session_->MenuChoice + 5);
-      return SettleSelection(Tidy(row.substr(0, row.find("   ", 28))), ColourOf(session_->MenuChoice));
+      const int choice = session_->MenuChoice;
+      const std::string row = RawRow(choice + 5);
+      return SettleSelection(choice, Tidy(row.substr(0, row.find("   ", 28))), ColourOf(choice),
+                             PlaceOf(choice, 0, 14), ColoursList());
     }
     case Place::LowScores:
       return SettleLowScores();
     case Place::Game:
       if (appeared_ && key == kRepeatKeyInGame) return Say(last_said_, true);
       if (appeared_ && key == kStatusKeyInGame) return Say(GameStatus(), true);
-      return SettleGame(clock, !keys.empty() || interrupt_);
+      if (appeared_ && key == kTimeKeyInGame) return Say(Sentence(TimeShown()), true);
+      return SettleGame(!keys.empty() || interrupt_);
   }
 }
 
-void Announcer::SettleMenu(bool status) {
-  const std::string item = Row(session_->MenuChoice + 5);
-  if (!appeared_) {
-    appeared_ = true;
-    Say(Sentences({ScreenLines(), "Selected: " + item}), true);
-  } else if (status) {
-    Say(Sentences({"Selected: " + item, item == Row(12) ? "" : Row(12)}), true);
+void Announcer::SettleMenu(int key) {
+  const int choice = session_->MenuChoice;
+  const std::string item = Row(choice + 5);
+  const std::string selection = item + ", " + PlaceOf(choice, 1, 8);
+  if (key == kWholeScreenKeyInMenu || (!appeared_ && !menu_told_)) {
+    // The whole menu the first time it appears, and when asked for.
+    SayScreen(selection, ScreenList());
+  } else if (!appeared_) {
+    Say(Sentence(selection), true);
+  } else if (key == kRepeatKeyInMenu) {
+    Say(last_said_, true);
   } else if (item != selected_) {
-    Say(item, interrupt_);
+    Say(Sentence(selection), interrupt_);
   }
+  appeared_ = true;
+  menu_told_ = true;
   selected_ = item;
 }
 
 // A screen of one selected line and its value: the custom game's sizes, the
-// colours' roles. Told whole when it appears, then the line that changes.
-void Announcer::SettleSelection(const std::string& line, const std::string& detail) {
+// colours' roles. Told whole when it appears, the selection first, then the
+// line that changes.
+void Announcer::SettleSelection(int choice, const std::string& line, const std::string& detail,
+                                const std::string& place, const std::vector<std::string>& list) {
+  const std::string selection = detail.empty() ? line + ", " + place : line + ", " + detail + ", " + place;
   if (!appeared_) {
     appeared_ = true;
-    Say(Sentences({ScreenLines(), "Selected: " + line, detail}), true);
+    SayScreen(selection, list);
+  } else if (choice != choice_) {
+    Say(Sentence(selection), interrupt_);
   } else if (line != selected_) {
-    Say(Sentences({line, detail}), interrupt_);
+    Say(Sentence(line), interrupt_);  // a value changed on the selected line
   } else if (detail != detail_) {
-    Say(detail, interrupt_);
+    Say(Sentence(detail), interrupt_);
   }
+  choice_ = choice;
   selected_ = line;
   detail_ = detail;
+}
+
+// The colours screen as a list: each role with its colour, then the note
+// beside the roles once, then the rest.
+std::vector<std::string> Announcer::ColoursList() const {
+  std::vector<std::string> list = ScreenList(1, 4);
+  std::string note;
+  for (int role = 0; role <= 14; ++role) {
+    const std::string row = RawRow(role + 5);
+    const size_t gap = row.find("   ", 28);
+    list.push_back(Tidy(row.substr(0, gap)) + ", " + ColourOf(role));
+    if (gap == std::string::npos) continue;
+    const std::string beside = Tidy(row.substr(gap));
+    if (beside.empty()) continue;
+    note += note.empty() ? beside : " " + beside;
+  }
+  list.push_back(note);
+  for (std::string& line : ScreenList(20, 25)) list.push_back(std::move(line));
+  return list;
 }
 
 std::string Announcer::ColourOf(int role) const {
@@ -241,7 +283,7 @@ void Announcer::SettleLowScores() {
     lines.push_back(Tidy(raw.substr(0, equals)) + ": time " + Tidy(raw.substr(equals + 3, 42 - equals - 3)) +
                     ", " + (name.empty() ? "no name" : "name " + name));
   }
-  Say(Sentences(lines), true);
+  Say(Lines(lines), true);
 }
 
 bool Announcer::ShowsCheese(int x, int y) const {
@@ -286,22 +328,36 @@ std::string Announcer::CellNow() const {
   return what + ", row " + std::to_string(y) + ", column " + std::to_string(x);
 }
 
+// The time as the status line shows it (its field begins in column 53).
+std::string Announcer::TimeShown() const {
+  const std::string row = RawRow(1);
+  const std::string field = row.size() > 52 ? row.substr(52, 12) : "";
+  const size_t digits = field.find_first_of("0123456789");
+  if (digits == std::string::npos) return "";
+  const size_t end = field.find_first_not_of("0123456789", digits);
+  const bool negative = digits > 0 && field[digits - 1] == '-';
+  return std::string("Time ") + (negative ? "-" : "") + field.substr(digits, end - digits);
+}
+
 std::string Announcer::GameStatus() const {
-  if (const int row = LastNameRow()) {
-    const std::string raw = RawRow(row);
-    return NameRowSaid(raw, *TypedName(raw));
-  }
-  return Sentences({Row(1), CellNow()});
+  const NameEntry& entry = session_->name_entry;
+  if (entry.typing) return NamePrompt() + (entry.line.empty() ? "" : " " + Tidy(entry.line));
+  const Board& b = session_->board;
+  auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  std::string time = TimeShown();
+  if (!time.empty()) time[0] = 't';
+  return Sentences({count(b.CatCount, "cat", "cats") + ", " + std::to_string(b.MarkCount) + " marked, " +
+                        std::to_string(b.CatCount - b.MarkCount) + " left" + (time.empty() ? "" : ", " + time),
+                    CellNow()});
 }
 
-int Announcer::LastNameRow() const {
-  int last = 0;
-  for (int row = 2; row <= 25; ++row)
-    if (TypedName(RawRow(row))) last = row;
-  return last;
+// The prompt before the name entry's line, as the screen shows it.
+std::string Announcer::NamePrompt() const {
+  const NameEntry& entry = session_->name_entry;
+  return Tidy(RawRow(entry.row).substr(0, static_cast<size_t>(std::max(entry.column - 1, 0))));
 }
 
-void Announcer::SettleGame(double clock, bool moved) {
+void Announcer::SettleGame(bool moved) {
   const Display& d = session_->display();
   const Board& b = session_->board;
   if (d.VisiblePage() != 1) return;  // the board is still being laid behind the menu
@@ -310,9 +366,6 @@ void Announcer::SettleGame(double clock, bool moved) {
     appeared_ = true;
     pieces.push_back(std::to_string(b.BoardWidth) + " by " + std::to_string(b.BoardHeight) + " board, " +
                      std::to_string(b.CatCount) + (b.CatCount == 1 ? " cat" : " cats"));
-    status_line_ = Row(1);
-    status_said_at_ = clock;
-    pieces.push_back(status_line_);
     cell_ = CellNow();
     pieces.push_back(cell_);
     uncovered_ = b.UncoveredCount;
@@ -322,20 +375,18 @@ void Announcer::SettleGame(double clock, bool moved) {
   }
   if (!ended_) {
     const int x = b.CursorX, y = b.CursorY;
+    // A won game takes its time before its tune plays: the start time then
+    // moves by anything but the five seconds of a cheese. The tune's first
+    // wait is the moment to say so, as the loss is said during its own.
+    const bool time_taken = b.StartTime != start_time_ && b.StartTime - start_time_ != 5;
+    bool messages = false;
+    for (int row = 19; row <= 22; ++row) messages |= !Row(row).empty();
     if (b.CellState[x][y] == Open && b.CellContent[x][y] == CatCode) {
       ended_ = true;
       pieces.push_back("Lost: a cat at row " + std::to_string(y) + ", column " + std::to_string(x));
-    } else if (WinTest(b)) {
-      // The game takes its time once the last click has sounded: until then
-      // the start time is still a time of day.
-      if (!win_seen_) win_start_ = b.StartTime;
-      win_seen_ = true;
-      bool messages = false;
-      for (int row = 19; row <= 22; ++row) messages |= !Row(row).empty();
-      if (b.StartTime != win_start_ || messages) {
-        ended_ = true;
-        pieces.push_back("Won in " + std::to_string(b.StartTime) + (b.StartTime == 1 ? " second" : " seconds"));
-      }
+    } else if (WinTest(b) && (time_taken || messages)) {
+      ended_ = true;
+      pieces.push_back("Won in " + std::to_string(b.StartTime) + (b.StartTime == 1 ? " second" : " seconds"));
     } else {
       const std::string cell = CellNow();
       if (cell != cell_ || moved) pieces.push_back(cell);
@@ -345,33 +396,42 @@ void Announcer::SettleGame(double clock, bool moved) {
       if (b.StartTime - start_time_ == 5) pieces.push_back("Cheese: five seconds off the clock");
       uncovered_ = b.UncoveredCount;
       start_time_ = b.StartTime;
-      const std::string line = Row(1);
-      if (line != status_line_ && clock - status_said_at_ >= kStatusInterval) {
-        pieces.push_back(line);
-        status_line_ = line;
-        status_said_at_ = clock;
-      }
     }
   }
   // Messages: the end of the game, the name entry and what is typed there.
+  const NameEntry& entry = session_->name_entry;
   for (int row = 2; row <= 25; ++row) {
     std::string raw = RawRow(row);
     if (raw == rows_[row]) continue;
-    const auto before = TypedName(rows_[row]), now = TypedName(raw);
-    if (before && now) {
-      if (now->size() == before->size() + 1 && now->compare(0, before->size(), *before) == 0)
-        pieces.push_back(CharacterName(now->back()));
-      else if (before->size() == now->size() + 1 && before->compare(0, now->size(), *now) == 0)
-        pieces.push_back("deleted " + CharacterName(before->back()));
-      else if (*before != *now)
-        pieces.push_back(Tidy(*now));
-    } else if (now) {
-      pieces.push_back(NameRowSaid(raw, *now));
+    const std::string before = std::exchange(rows_[row], raw);
+    const bool reading_here = entry.typing && entry.row == row;
+    const auto name_row = name_rows_.find(row);
+    if (reading_here && name_row != name_rows_.end()) {
+      // A line being typed: the character added or taken back.
+      const std::string& now = entry.line;
+      if (now.size() == typed_.size() + 1 && now.starts_with(typed_))
+        pieces.push_back(CharacterName(now.back()));
+      else if (typed_.size() == now.size() + 1 && typed_.starts_with(now))
+        pieces.push_back("deleted " + CharacterName(typed_.back()));
+      else if (typed_ != now)
+        pieces.push_back(Tidy(now));
+    } else if (reading_here) {
+      name_rows_[row] = entry.column;
+      pieces.push_back(NamePrompt() + (entry.line.empty() ? "" : " " + Tidy(entry.line)));
+    } else if (name_row != name_rows_.end()) {
+      // Enter ended the line: only its cursor went. Anything written over
+      // it later is read as it stands.
+      const std::string& line = entry.row == row ? entry.line : typed_;
+      std::string ended = before;
+      const size_t cursor = static_cast<size_t>(name_row->second - 1) + line.size();
+      if (cursor < ended.size() && ended[cursor] == '_') ended[cursor] = ' ';
+      name_rows_.erase(name_row);
+      if (raw != ended) pieces.push_back(Tidy(raw));
     } else {
       pieces.push_back(Tidy(raw));
     }
-    rows_[row] = std::move(raw);
   }
+  if (entry.typing) typed_ = entry.line;
   Say(Sentences(pieces), interrupt_);
 }
 

@@ -1,10 +1,12 @@
 // What a player who cannot see the screen is told: each screen as it
-// appears, then what changes on it, read from the session (the board, the
-// cursor, the settings, the menu choice) and from the text on the screen.
-// It only watches: the game never knows it is there.
+// appears, its selection first, then what changes on it, read from the
+// session (the board, the cursor, the settings, the menu choice, the name
+// entry) and from the text on the screen. Nothing is said unasked while the
+// player thinks. It only watches: the game never knows it is there.
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,16 +15,18 @@
 
 namespace kobi {
 
-// The keys that ask for the status and for the last announcement again,
-// each on the screens where the game does nothing with it. Elsewhere every
-// key means something to the game, and what matters is said unasked.
-inline constexpr int kStatusKeyInGame = 59;  // F1, in a game and the name entry
-inline constexpr int kRepeatKeyInGame = 60;  // F2
-inline constexpr int kStatusKeyInMenu = 75;  // Left, in the main menu
-inline constexpr int kRepeatKeyInMenu = 77;  // Right
+// The announcer's own keys, each on the screens where the game does nothing
+// with it. On the title, the custom game, the colours and the low scores
+// every key means something to the game, and what matters is said unasked.
+inline constexpr int kWholeScreenKeyInMenu = 75;  // Left, in the main menu
+inline constexpr int kRepeatKeyInMenu = 77;       // Right
+inline constexpr int kStatusKeyInGame = 59;       // F1, in a game and the name entry
+inline constexpr int kTimeKeyInGame = 60;         // F2
+inline constexpr int kRepeatKeyInGame = 61;       // F3
 
-// The clock of a game is told unasked at most this often (seconds).
-inline constexpr double kStatusInterval = 10;
+// Said when the program ends, on every way out: after the game, before the
+// output's last wait.
+inline constexpr const char* kEndedAnnouncement = "KOBI has ended.";
 
 class Announcer {
  public:
@@ -35,7 +39,7 @@ class Announcer {
   void Clicked() { clicked_ = true; }
   void ErrorShown(const std::string& text);
   // The game waits for the player: says what changed since the last time.
-  void Settle(double clock);
+  void Settle();
 
   const std::string& LastSaid() const { return last_said_; }
 
@@ -43,41 +47,48 @@ class Announcer {
   enum class Place { None, Title, Menu, Game, CustomGame, LowScores, Colours, Ended };
 
   void Say(const std::string& text, bool interrupt = true);
-  void SettleMenu(bool status);
-  void SettleSelection(const std::string& line, const std::string& detail);
+  // A screen of selectable rows appears or is asked for again: the
+  // selection and its place first, then the whole screen as a list, in one
+  // announcement (a voice given two at once may drop the first).
+  void SayScreen(const std::string& selection, const std::vector<std::string>& list);
+  void SettleMenu(int key);
+  void SettleSelection(int choice, const std::string& line, const std::string& detail, const std::string& place,
+                       const std::vector<std::string>& list);
+  std::vector<std::string> ColoursList() const;
   void SettleLowScores();
-  void SettleGame(double clock, bool moved);
+  void SettleGame(bool moved);
   std::string RawRow(int row) const;  // the visible page's text row as printed
   std::string Row(int row) const;     // the same, tidied for a voice
-  std::string ScreenLines(int first_row = 1, int last_row = 25) const;
+  std::vector<std::string> ScreenList(int first_row = 1, int last_row = 25) const;
   std::string ColourOf(int role) const;
   bool ShowsCheese(int x, int y) const;
   std::string CellNow() const;
+  std::string TimeShown() const;
   std::string GameStatus() const;
-  int LastNameRow() const;
+  std::string NamePrompt() const;
 
   SpeechOutput& output_;
   Session* session_ = nullptr;
   Place place_ = Place::None;
   bool appeared_ = false;  // the current screen has been told
+  bool menu_told_ = false; // the whole menu has been told once this run
   std::vector<int> keys_;  // key codes taken since the last settle
   bool clicked_ = false;   // a mouse button was seen since the last settle
   bool interrupt_ = false; // what this settle says follows the player's input
   std::string last_said_;
 
   // What was last told of the current screen.
+  int choice_ = -1;
   std::string selected_;
   std::string detail_;
   std::string screen_before_;  // the screen as it was when the next one was announced
   std::array<std::string, 26> rows_{};
+  std::map<int, int> name_rows_;  // the rows the name entry reads a line on, and the column it begins in
+  std::string typed_;          // the name entry's line as last told
   std::string cell_;
-  std::string status_line_;
-  double status_said_at_ = -1e9;
   int uncovered_ = 0;
-  int32_t start_time_ = 0;
+  int32_t start_time_ = 0;     // the start time of the game as last seen in play
   bool ended_ = false;
-  bool win_seen_ = false;
-  int32_t win_start_ = 0;
 };
 
 }  // namespace kobi

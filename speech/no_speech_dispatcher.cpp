@@ -1,9 +1,9 @@
-// For a build without libspeechd: a voice is never available.
+// For a build without speech-dispatcher's header: a voice is never available.
 #include "speech/speech_output.h"
 
 namespace kobi {
 
-std::unique_ptr<SpeechOutput> OpenSpeechDispatcher(std::string& why_not) {
+std::unique_ptr<SpeechOutput> OpenSpeechDispatcher(int, std::FILE*, std::string& why_not) {
   why_not = "this KOBI was built without speech-dispatcher";
   return nullptr;
 }

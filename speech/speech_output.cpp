@@ -1,13 +1,7 @@
-// The text output and the choice of output for a run.
+// The names of the speech modes, shared by every front end.
 #include "speech/speech_output.h"
 
 namespace kobi {
-
-void TextSpeech::Say(const std::string& text, bool) {
-  std::fputs(text.c_str(), out_);
-  std::fputc('\n', out_);
-  std::fflush(out_);
-}
 
 std::string_view SpeechName(Speech speech) {
   switch (speech) {
@@ -26,17 +20,6 @@ std::optional<Speech> ParseSpeech(std::string_view word) {
     if (word == SpeechName(speech)) return speech;
   }
   return std::nullopt;
-}
-
-std::unique_ptr<SpeechOutput> OpenSpeech(Speech mode, std::FILE* text, std::FILE* messages) {
-  if (mode == Speech::Off) return nullptr;
-  if (mode == Speech::Voice) {
-    std::string why_not;
-    if (auto voice = OpenSpeechDispatcher(why_not)) return voice;
-    std::fprintf(messages, "KOBI: no speech (%s); the announcements are written on standard output instead\n",
-                 why_not.c_str());
-  }
-  return std::make_unique<TextSpeech>(text);
 }
 
 }  // namespace kobi

@@ -18,7 +18,7 @@ MouseSample SpeakingPlatform::ReadMouse() {
 void SpeakingPlatform::WaitForInput(double deadline) {
   // The game has done what the last input asked and waits: the moment to
   // say what changed, before the wait and within the frame that shows it.
-  announcer_.Settle(inner_.Clock());
+  announcer_.Settle();
   inner_.WaitForInput(deadline);
 }
 

@@ -3,6 +3,7 @@
 // and each wait for the player, and the hooks that tell it the screens.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "program/program.h"
@@ -31,6 +32,20 @@ class SpeakingPlatform : public Platform {
  private:
   Platform& inner_;
   Announcer& announcer_;
+};
+
+// An output that passes on only while `open` says so: a replay speaks from
+// where it begins to show.
+class GatedSpeech : public SpeechOutput {
+ public:
+  GatedSpeech(SpeechOutput& output, std::function<bool()> open) : output_(output), open_(std::move(open)) {}
+  void Say(const std::string& text, bool interrupt) override {
+    if (open_()) output_.Say(text, interrupt);
+  }
+
+ private:
+  SpeechOutput& output_;
+  std::function<bool()> open_;
 };
 
 class SpokenRun {

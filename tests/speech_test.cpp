@@ -1,7 +1,9 @@
 // The announcements for a player who cannot see the screen, heard through
 // whole runs of the scripted player: each screen, each key, a won and a
 // lost game, and the rule that moving on cuts short what is still said.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -86,16 +88,19 @@ struct SpokenSession {
   // Plays the running game as a player who knew where the cats are: the
   // first covered button without a cat, in reading order, then the next;
   // `then` adds what the player does once the game is won.
-  void PlayToWin(std::function<void()> then) {
-    player.Wait(0.5).Then([this, then] {
+  // `before_last` runs just before the key that wins.
+  void PlayToWin(std::function<void()> then, std::function<void()> before_last = nullptr) {
+    player.Wait(0.5).Then([this, then, before_last] {
       const Board& b = session->board;
       if (WinTest(b)) return then();
+      const int left = b.BoardWidth * b.BoardHeight - b.CatCount - b.UncoveredCount;
       for (int y = 1; y <= b.BoardHeight; ++y)
         for (int x = 1; x <= b.BoardWidth; ++x)
           if (b.CellState[x][y] == Covered && b.CellContent[x][y] != CatCode) {
             Steer(x, y);
+            if (left == 1 && before_last) player.Then(before_last);
             player.Space();
-            PlayToWin(then);
+            PlayToWin(then, before_last);
             return;
           }
     });
@@ -137,11 +142,21 @@ struct ScreenCase {
   std::vector<std::string> heard;
 };
 
-const char* const kMenu =
-    "Let's Play KOBI!! What is your pleasure? Easy Game ( 8 x 8 ). Intermediate Game ( 16 x 16 ). Hard Game ( 32 x "
-    "16 ). Customized Game. Show Low Scores. Change Colors. SOUND is ON. ESCape = QUIT. Use the UP/DOWN keys to "
-    "select your choice. Press any other key when you are ready.";
+// The main menu read as a list, one row a line.
+std::string MenuList(const char* sound = "ON") {
+  return std::string("Let's Play KOBI!!\nWhat is your pleasure?\nEasy Game ( 8 x 8 ).\nIntermediate Game ( 16 x 16 ).\n"
+                     "Hard Game ( 32 x 16 ).\nCustomized Game.\nShow Low Scores.\nChange Colors.\nSOUND is ") +
+         sound + ".\nESCape = QUIT.\nUse the UP/DOWN keys to select your choice.\nPress any other key when you are ready.";
+}
 
+const char* const kLowScores =
+    "LOW SCORES.\nEASY GAME: time 9999, no name.\nMEDIUM GAME: time 9999, no name.\nHARD GAME: time 9999, no name.\n"
+    "Press the R to reset scores.\nPress any other key to return to menu.\nESCape to Quit.";
+
+// Each screen with the keys that matter there: what appears is said with
+// its selection and place first, then the whole screen as a list (the menu
+// the first time only); a move says the new selection alone; nothing is
+// said unasked.
 TEST(SpeechTest, EachScreenAndKeyIsHeard) {
   auto menu = [](HeadlessPlatform& p) { p.Key('x').Wait(0.5); };
   auto down = [menu](int times) {
@@ -155,49 +170,54 @@ TEST(SpeechTest, EachScreenAndKeyIsHeard) {
       {"title", nullptr, [](HeadlessPlatform& p) { p.Wait(0.5); },
        {"KOBI. MOUSE is READY TO USE. Hit any key to continue."}},
       {"menu appears", [](HeadlessPlatform& p) { p.Wait(0.5); }, [](HeadlessPlatform& p) { p.Key('x').Wait(0.5); },
-       {std::string(kMenu) + " Selected: Easy Game ( 8 x 8 )."}},
+       {"Easy Game ( 8 x 8 ), 1 of 8.\n" + MenuList()}},
       {"menu items", menu, [](HeadlessPlatform& p) { p.Down().Up().Up().Key('H'); },
-       {"Intermediate Game ( 16 x 16 )", "Easy Game ( 8 x 8 )", "ESCape = QUIT", "SOUND is ON"}},
-      {"menu status and repeat", menu, [](HeadlessPlatform& p) { p.Down().Left().Down().Right(); },
-       {"Intermediate Game ( 16 x 16 )", "Selected: Intermediate Game ( 16 x 16 ). SOUND is ON.",
-        "Hard Game ( 32 x 16 )", "Hard Game ( 32 x 16 )"}},
+       {"Intermediate Game ( 16 x 16 ), 2 of 8.", "Easy Game ( 8 x 8 ), 1 of 8.", "ESCape = QUIT, 8 of 8.",
+        "SOUND is ON, 7 of 8."}},
+      {"menu whole screen and repeat", menu, [](HeadlessPlatform& p) { p.Down().Left().Down().Right(); },
+       {"Intermediate Game ( 16 x 16 ), 2 of 8.", "Intermediate Game ( 16 x 16 ), 2 of 8.\n" + MenuList(),
+        "Hard Game ( 32 x 16 ), 3 of 8.", "Hard Game ( 32 x 16 ), 3 of 8."}},
       {"sound switch", menu, [](HeadlessPlatform& p) { p.Up().Up().Enter().Left(); },
-       {"ESCape = QUIT", "SOUND is ON", "SOUND is OFF", "Selected: SOUND is OFF."}},
+       {"ESCape = QUIT, 8 of 8.", "SOUND is ON, 7 of 8.", "SOUND is OFF, 7 of 8.",
+        "SOUND is OFF, 7 of 8.\n" + MenuList("OFF")}},
       {"custom game appears", menu, [](HeadlessPlatform& p) { p.Down().Down().Down().Enter().Wait(0.5); },
-       {"Intermediate Game ( 16 x 16 )", "Hard Game ( 32 x 16 )", "Customized Game",
-        "Use UP/DOWN to select parameter. Use LEFT/RIGHT to change value. 1 Width 20. 2 Height 12. "
-                           "3 No. of Cats 40. Press any other key or click the mouse when you are ready. ESCape to "
-                           "quit. Selected: 1 Width 20."}},
+       {"Intermediate Game ( 16 x 16 ), 2 of 8.", "Hard Game ( 32 x 16 ), 3 of 8.", "Customized Game, 4 of 8.",
+        "1 Width 20, 1 of 3.\n"
+        "Use UP/DOWN to select parameter.\nUse LEFT/RIGHT to change value.\n1 Width 20.\n2 Height 12.\n"
+        "3 No. of Cats 40.\nPress any other key or click the mouse when you are ready.\nESCape to quit."}},
       {"colours appear", down(4), [](HeadlessPlatform& p) { p.Key('x').Wait(0.5).Down().Enter().Wait(0.5); },
-       {std::string(kMenu) + " Selected: Show Low Scores.", "Change Colors",
-        "Use UP/DOWN to select palette. Use LEFT/RIGHT to change color. 0 BACKGROUND. 1 BUTTON. 2 BUTTON BORDER "
-        "Mouse is not available. 3 SYMBOL 1,4,7 for this menu. 4 SYMBOL 2,5,8. 5 SYMBOL ? X. 6 TEXT. 7 SYMBOL 3,6. "
-        "8 CURSOR. 9 HILITE BUTTON. A HILITE BUTTON BORDER. B CHEESE BORDER. C CHEESE. D FLAG. E CAT FACE. Press any "
-        "other key to quit this screen. ESCape to Quit. Selected: 6 TEXT. colour 31: red 2, green 3, blue 3."}},
+       {"Show Low Scores, 5 of 8.", "Change Colors, 6 of 8.",
+        "6 TEXT, colour 31: red 2, green 3, blue 3, 7 of 15.\n"
+        "Use UP/DOWN to select palette.\nUse LEFT/RIGHT to change color.\n"
+        "0 BACKGROUND, colour 8: red 0, green 0, blue 1.\n1 BUTTON, colour 55: red 3, green 3, blue 2.\n"
+        "2 BUTTON BORDER, colour 56: red 1, green 1, blue 1.\n3 SYMBOL 1,4,7, colour 1: red 0, green 0, blue 2.\n"
+        "4 SYMBOL 2,5,8, colour 20: red 2, green 1, blue 0.\n5 SYMBOL ? X, colour 36: red 3, green 0, blue 0.\n"
+        "6 TEXT, colour 31: red 2, green 3, blue 3.\n7 SYMBOL 3,6, colour 5: red 2, green 0, blue 2.\n"
+        "8 CURSOR, colour 62: red 3, green 3, blue 1.\n9 HILITE BUTTON, colour 46: red 3, green 2, blue 1.\n"
+        "A HILITE BUTTON BORDER, colour 20: red 2, green 1, blue 0.\nB CHEESE BORDER, colour 0: red 0, green 0, "
+        "blue 0.\nC CHEESE, colour 14: red 2, green 2, blue 1.\nD FLAG, colour 4: red 2, green 0, blue 0.\n"
+        "E CAT FACE, colour 8: red 0, green 0, blue 1.\nMouse is not available for this menu.\n"
+        "Press any other key to quit this screen.\nESCape to Quit."}},
       {"custom game", down(3), [](HeadlessPlatform& p) { p.Right().Down().Left().Up().Up(); },
-       {"1 Width 21.", "2 Height 12.", "2 Height 11.", "1 Width 21.", "3 No. of Cats 40."}},
+       {"1 Width 21.", "2 Height 12, 2 of 3.", "2 Height 11.", "1 Width 21, 1 of 3.", "3 No. of Cats 40, 3 of 3."}},
       {"colours", down(5), [](HeadlessPlatform& p) { p.Right().Down().Left(); },
-       {"colour 32: red 1, green 0, blue 0", "7 SYMBOL 3,6. colour 5: red 2, green 0, blue 2.",
-        "colour 4: red 2, green 0, blue 0"}},
+       {"colour 32: red 1, green 0, blue 0.", "7 SYMBOL 3,6, colour 5: red 2, green 0, blue 2, 8 of 15.",
+        "colour 4: red 2, green 0, blue 0."}},
       {"low scores", [](HeadlessPlatform& p) { p.Key('x').Wait(0.5).Down().Down().Down().Down(); },
-       [](HeadlessPlatform& p) { p.Enter().Wait(0.5); },
-       {"LOW SCORES. EASY GAME: time 9999, no name. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
-        "Press the R to reset scores. Press any other key to return to menu. ESCape to Quit."}},
+       [](HeadlessPlatform& p) { p.Enter().Wait(0.5); }, {kLowScores}},
       {"low scores by a click held down", menu,
-       [](HeadlessPlatform& p) { p.MoveTo(300, 130).Press().Wait(0.5).Release().Wait(0.5); },
-       {"LOW SCORES. EASY GAME: time 9999, no name. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
-        "Press the R to reset scores. Press any other key to return to menu. ESCape to Quit."}},
+       [](HeadlessPlatform& p) { p.MoveTo(300, 130).Press().Wait(0.5).Release().Wait(0.5); }, {kLowScores}},
       {"a game begins", menu, [](HeadlessPlatform& p) { p.Enter().Wait(0.5); },
-       {"8 by 8 board, 10 cats. CATS = 10 MARKED = 0 Time -1 ESCape to Quit. covered, row 1, column 1."}},
+       {"8 by 8 board, 10 cats. covered, row 1, column 1."}},
       {"marks and moves", down(0), [](HeadlessPlatform& p) { p.Left().Tab().Tab().Up().Tab().Tab().Tab(); },
        {"covered, row 1, column 8.", "flag, row 1, column 8.", "question mark, row 1, column 8.",
         "covered, row 8, column 8.", "flag, row 8, column 8.", "question mark, row 8, column 8.",
         "covered, row 8, column 8."}},
-      {"game status and repeat", down(0), [](HeadlessPlatform& p) { p.Tab().Extended(59).Down().Extended(60); },
-       {"flag, row 1, column 1.", "CATS = 10 MARKED = 1 Time 0 ESCape to Quit. flag, row 1, column 1.",
-        "covered, row 2, column 1.", "covered, row 2, column 1."}},
-      {"the clock, at most every 10 s", down(0), [](HeadlessPlatform& p) { p.Wait(25); },
-       {"CATS = 10 MARKED = 0 Time 10 ESCape to Quit.", "CATS = 10 MARKED = 0 Time 20 ESCape to Quit."}},
+      {"game status, time and repeat", down(0),
+       [](HeadlessPlatform& p) { p.Tab().Wait(2).Extended(59).Down().Extended(60).Extended(61); },
+       {"flag, row 1, column 1.", "10 cats, 1 marked, 9 left, time 2. flag, row 1, column 1.",
+        "covered, row 2, column 1.", "Time 2.", "Time 2."}},
+      {"nothing while the player thinks", down(0), [](HeadlessPlatform& p) { p.Wait(25); }, {}},
   };
   for (const ScreenCase& c : cases) {
     SpokenSession run;
@@ -250,15 +270,14 @@ TEST(SpeechTest, AnEasyGameWonByEarThenTheNameAndTheLowScores) {
   ASSERT_EQ(run.Play(), 0);
   const int score = run.session->settings.LowScore[0];
   const std::vector<std::string> lines = run.Lines();
-  EXPECT_TRUE(InOrder(lines, {"8 by 8 board, 10 cats. CATS = 10 MARKED = 0 Time -1 ESCape to Quit. covered, row 1, "
-                              "column 1.",
+  EXPECT_TRUE(InOrder(lines, {"8 by 8 board, 10 cats. covered, row 1, column 1.",
                               "Won in " + std::to_string(score) + " seconds.",
                               "Congratulations!! You are the low scorer. What is your name, please?", "x.",
                               "comma.", "y.", "Redo from start. What is your name, please?", "A.", "n.",
                               "x.", "deleted x.", "n.", "What is your name, please? Ann"}));
-  EXPECT_TRUE(Contains(lines, "LOW SCORES. EASY GAME: time " + std::to_string(score) +
-                                  ", name Ann. MEDIUM GAME: time 9999, no name. HARD GAME: time 9999, no name. "
-                                  "Press the R to reset scores. Press any other key to return to menu. ESCape to "
+  EXPECT_TRUE(Contains(lines, "LOW SCORES.\nEASY GAME: time " + std::to_string(score) +
+                                  ", name Ann.\nMEDIUM GAME: time 9999, no name.\nHARD GAME: time 9999, no name.\n"
+                                  "Press the R to reset scores.\nPress any other key to return to menu.\nESCape to "
                                   "Quit."));
   // The winner's message and the way on, as the window shows them.
   const auto after_name = std::find(lines.begin(), lines.end(), "What is your name, please? Ann");
@@ -268,6 +287,78 @@ TEST(SpeechTest, AnEasyGameWonByEarThenTheNameAndTheLowScores) {
   // Each uncovering that opened more than its own button says how many.
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find(" buttons opened.") != std::string::npos; }));
+}
+
+// How the ends are heard: each said while its tune plays, at once after
+// the key that ends the game, and the time a win gives said right.
+struct EndCase {
+  const char* what;
+  std::function<void(SpokenSession&, std::function<void()>)> play;  // up to the last key, which `last` precedes
+  std::function<std::string(const Board&)> heard;                    // the end's line, from the board after
+};
+
+TEST(SpeechTest, TheEndsAreSaidAtOnceWhileTheirTunesPlay) {
+  // The last cat but one flagged, or every safe button but one uncovered:
+  // the last key then ends the game.
+  auto flag_all_but_one = [](SpokenSession& run, std::function<void()> last) {
+    run.player.Wait(1.5).Then([&run, last] {
+      const Board& b = run.session->board;
+      std::vector<CellPoint> cats;
+      for (int y = 1; y <= b.BoardHeight; ++y)
+        for (int x = 1; x <= b.BoardWidth; ++x)
+          if (b.CellContent[x][y] == CatCode) cats.push_back({x, y});
+      for (size_t i = 0; i < cats.size(); ++i) {
+        // Steering reads the cursor when the keys are due: go from the last cat.
+        const CellPoint from = i == 0 ? CellPoint{b.CursorX, b.CursorY} : cats[i - 1];
+        for (int x = from.x; x < cats[i].x; ++x) run.player.Right();
+        for (int x = from.x; x > cats[i].x; --x) run.player.Left();
+        for (int y = from.y; y < cats[i].y; ++y) run.player.Down();
+        for (int y = from.y; y > cats[i].y; --y) run.player.Up();
+        if (i + 1 == cats.size()) run.player.Then(last);
+        run.player.Tab();
+      }
+    });
+  };
+  auto uncover_all = [](SpokenSession& run, std::function<void()> last) { run.PlayToWin([] {}, last); };
+  auto step_on_a_cat = [](SpokenSession& run, std::function<void()> last) {
+    run.player.Wait(1.5).Then([&run, last] {
+      const CellPoint cat = FirstCat(run.session->board);
+      run.Steer(cat.x, cat.y);
+      run.player.Then(last).Space();
+    });
+  };
+  auto won = [](const Board& b) { return "Won in " + std::to_string(b.StartTime) + " seconds."; };
+  auto lost = [](const Board& b) {
+    const CellPoint cat{b.CursorX, b.CursorY};
+    return "Lost: a cat at row " + std::to_string(cat.y) + ", column " + std::to_string(cat.x) + ".";
+  };
+  const std::vector<EndCase> cases = {
+      {"won by the last flag", flag_all_but_one, won},
+      {"won by the last button uncovered", uncover_all, won},
+      {"lost", step_on_a_cat, lost},
+  };
+  for (const EndCase& c : cases) {
+    SpokenSession run;
+    run.ToMenu();
+    run.player.Enter();
+    double last_key_at = -1;
+    size_t said_before = 0;
+    c.play(run, [&] {
+      last_key_at = run.player.Clock();
+      said_before = run.speech.said.size();
+      run.player.Wait(15).Esc().Wait(1).Esc();  // after the last key, queued already
+    });
+    EXPECT_EQ(run.Play(), 0) << c.what;
+    ASSERT_GE(last_key_at, 0) << c.what;
+    ASSERT_GT(run.speech.said.size(), said_before) << c.what;
+    const std::string heard = c.heard(run.session->board);
+    const auto end = std::find_if(run.speech.said.begin() + static_cast<long>(said_before), run.speech.said.end(),
+                                  [&](const Said& s) { return s.text == heard; });
+    ASSERT_NE(end, run.speech.said.end()) << c.what << ": " << heard;
+    // At once: the uncovering's click (three ticks, 0.17 s) may come first;
+    // the tunes last seconds.
+    EXPECT_LT(end->at - last_key_at, 0.3) << c.what;
+  }
 }
 
 TEST(SpeechTest, ALostGameSaysWhereTheCatWas) {
@@ -382,8 +473,9 @@ struct IgnoredCase {
 // shows the same pictures, plays the same sounds and saves the same file.
 TEST(SpeechTest, TheAnnouncersKeysAreIgnoredByTheGameWhereTheyAreUsed) {
   const std::vector<IgnoredCase> cases = {
-      {"menu", kStatusKeyInMenu}, {"menu", kRepeatKeyInMenu},       {"game", kStatusKeyInGame},
-      {"game", kRepeatKeyInGame}, {"name entry", kStatusKeyInGame}, {"name entry", kRepeatKeyInGame},
+      {"menu", kWholeScreenKeyInMenu},  {"menu", kRepeatKeyInMenu},      {"game", kStatusKeyInGame},
+      {"game", kTimeKeyInGame},         {"game", kRepeatKeyInGame},      {"name entry", kStatusKeyInGame},
+      {"name entry", kTimeKeyInGame},   {"name entry", kRepeatKeyInGame},
   };
   for (const IgnoredCase& c : cases) {
     Watched seen[2];
@@ -425,6 +517,32 @@ TEST(SpeechTest, TheAnnouncersKeysAreIgnoredByTheGameWhereTheyAreUsed) {
   }
 }
 
+// A reader that has fallen behind (here a pipe that is full) never holds up
+// the announcements: they wait on the text output's own thread, and one that
+// interrupts drops those not yet written, as a voice cuts them short.
+TEST(SpeechTest, TextForAReaderThatFallsBehindKeepsTheNewestAnnouncement) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  std::string heard;
+  {
+    TextSpeech text(pipe_ends[1]);
+    text.Say(std::string(20000, 'x'), false);  // more than the pipe holds: the writer waits
+    text.Say("stale", false);
+    text.Say("fresh", true);
+    char buffer[4096];
+    while (heard.find("fresh\n") == std::string::npos) {
+      const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      heard.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(pipe_ends[1]);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(heard.find("stale"), std::string::npos);
+  EXPECT_EQ(heard.substr(heard.size() - 6), "fresh\n");
+}
+
 class SpeechInGameTest : public testing::GameTest {};
 
 // The cheese is read off the screen, as the player would see it.
@@ -436,14 +554,14 @@ TEST_F(SpeechInGameTest, CheeseByHandIsSaidWithItsBonus) {
   for (Random r; r.Seed(seed), r.Next() > 0.05;) ++seed;
   session.random.Seed(seed);
   announcer.ScreenBegins(session, Next::Game);
-  player.Then([&] { announcer.Settle(player.Clock()); });
+  player.Then([&] { announcer.Settle(); });
   player.Space().Then([&] {
     announcer.KeyTaken(" ");
-    announcer.Settle(player.Clock());
+    announcer.Settle();
   });
   player.Right().Then([&] {
     announcer.KeyTaken(std::string("\0M", 2));
-    announcer.Settle(player.Clock());
+    announcer.Settle();
   });
   player.Esc();
   EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);

@@ -88,6 +88,10 @@ mergeInto(LibraryManager.library, {
       var ended = document.getElementById('kobi-ended');
       if (ended) ended.hidden = false;
       window.kobiExitStatus = status;
+      // The picture has gone: the focus goes to the panel's button, and the
+      // live region says what the panel says.
+      if (again) again.focus();
+      if (text && typeof window.kobiAnnounce === 'function') window.kobiAnnounce(text.textContent, false);
     },
 
     pointerAt: function (event) {
@@ -159,6 +163,18 @@ mergeInto(LibraryManager.library, {
     page.context = page.canvas.getContext('2d', {alpha: false});
     window.addEventListener('keydown', function (event) {
       if (event.isComposing || KobiKeys.forTheField(event)) return;
+      // The page's controls keep the keys they act on (Tab moves between
+      // them, Enter and Space press them); Shift+Tab takes the focus from the
+      // picture to the controls before it. The game keeps Tab, its mark key,
+      // and every other key wherever the focus is. Once it has ended, the
+      // keys are the page's.
+      // A control counts when the keyboard took the focus there: one tapped
+      // or clicked (the mark mode button) leaves the keys to the game.
+      var onControl = [page.canvas, document.body, document.getElementById('kobi-text')].indexOf(event.target) < 0 &&
+                      event.target.matches(':focus-visible');
+      if (page.ended) return;
+      if (event.key === 'Tab' && (onControl || event.shiftKey)) return;
+      if (onControl && (event.key === 'Enter' || event.key === ' ')) return;
       page.startAudio();
       stringToUTF8(event.key, key, size);
       stringToUTF8(event.code, code, size);

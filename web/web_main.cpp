@@ -68,21 +68,8 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
       page.WatchForNameEntry(nullptr);
       return page.OnPageHidden(nullptr);
     }
-    // The name entry shows its prompt and, while it waits, the underscore
-    // where the next letter goes.
-    page.WatchForNameEntry([session] {
-      constexpr std::string_view kPrompt = "What is your name, please? ";
-      const kobi::Display& display = session->display();
-      for (int row = 1; row <= 25; ++row) {
-        const std::string_view text = display.TextRow(display.VisiblePage(), row);
-        const size_t prompt = text.find(kPrompt);
-        if (prompt == std::string_view::npos) continue;
-        const std::string_view typed = text.substr(prompt + kPrompt.size());
-        const size_t last = typed.find_last_not_of(' ');
-        return last != std::string_view::npos && typed[last] == '_';
-      }
-      return false;
-    });
+    // The name entry says when it reads a name.
+    page.WatchForNameEntry([session] { return session->name_entry.typing; });
     page.OnPageHidden([session, &page] {
       const std::filesystem::path file = session->files / kobi::kSettingsFileName;
       if (auto reason = kobi::SaveSettings(session->settings, file))
@@ -96,8 +83,6 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
   });
   // The page looks for a new build of itself when the menu comes back.
   hooks.screen_observers.push_back([](kobi::Session&, kobi::Next next) { kobi::TellPageTheScreen(next); });
-  // The announcer always follows the game; the page's checkbox decides
-  // whether its live region passes them on.
   kobi::SpokenRun spoken(recording.platform(), &speech, hooks);
   return StoreSettings(spoken.platform(), kobi::RunGame(spoken.platform(), kStorage, hooks));
 }
@@ -107,13 +92,15 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
 int main() {
   auto platform = kobi::CreateWebPlatform();
   kobi::WebPlatform& page = *platform;
+  // The announcer always follows the game; the page's checkbox decides
+  // whether its live region passes them on.
+  kobi::PageSpeech speech;
   // A replay the player chose on the page plays first, instead of a game.
-  if (auto status = kobi::PlayChosenReplay(page, kShipped)) {
+  if (auto status = kobi::PlayChosenReplay(page, kShipped, speech)) {
     page.ShowEnded(*status);
     kobi_web_wait_to_play_again();
     page.StartAgain();
   }
-  kobi::PageSpeech speech;
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
     kobi_web_start_loading_storage(kStorage);

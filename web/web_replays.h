@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "speech/speech_output.h"
 
 namespace kobi {
 
 // Plays the replay the player chose, if any, and gives the run's status;
 // nothing when none was chosen. Every frame and tone is logged for the page
-// (window.kobiReplayLog), as the golden replays compare them.
-std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures);
+// (window.kobiReplayLog), as the golden replays compare them. The replayed
+// game is announced on `speech` from where the replay begins to show.
+std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures, SpeechOutput& speech);
 
 }  // namespace kobi

@@ -289,6 +289,7 @@ mergeInto(LibraryManager.library, {
       document.getElementById('kobi-other-tab-text').textContent = text;
       panel.hidden = false;
       button.disabled = false;
+      button.focus();  // reached by keyboard too: the picture keeps Tab
       button.onclick = function () {
         button.disabled = true;
         document.getElementById('kobi-other-tab-text').textContent = 'Waiting for the other tab to save…';

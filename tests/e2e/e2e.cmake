@@ -15,8 +15,9 @@ if(KOBI_SDL AND KOBI_TESTS)
       set_tests_properties(kobi_e2e_${scenario} PROPERTIES TIMEOUT 90 LABELS e2e)
     endforeach()
     # Speech: --speak=text on stdout, a speech-dispatcher of the test's own
-    # receiving the text, and the fallback to text when none answers.
-    foreach(scenario text by-ear dispatcher fallback)
+    # receiving the text, the fallback to text when none answers, a stdout
+    # and speech servers that stall, and a replay said.
+    foreach(scenario text by-ear dispatcher fallback stalled-pipe silent-server server-falls-silent replay)
       add_test(NAME kobi_e2e_speech_${scenario}
                COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/speech_e2e.py
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})
@@ -40,6 +41,24 @@ if(KOBI_SDL AND KOBI_TESTS)
     message(FATAL_ERROR "The end-to-end tests need Python 3, Xvfb and xdotool")
   else()
     message(WARNING "Python 3, Xvfb or xdotool missing: the end-to-end tests are left out")
+  endif()
+endif()
+
+# The installed game on a Wayland compositor: a headless sway of the test's
+# own, run as an unprivileged user, keys by wtype and pictures by grim.
+if(KOBI_SDL AND KOBI_TESTS)
+  find_program(KOBI_SWAY sway)
+  find_program(KOBI_WTYPE wtype)
+  find_program(KOBI_GRIM grim)
+  if(Python3_Interpreter_FOUND AND KOBI_SWAY AND KOBI_WTYPE AND KOBI_GRIM)
+    add_test(NAME kobi_e2e_wayland
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/wayland_e2e.py
+                     --cmake ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR})
+    set_tests_properties(kobi_e2e_wayland PROPERTIES TIMEOUT 90 LABELS e2e SKIP_REGULAR_EXPRESSION "SKIPPED: ")
+  elseif(DEFINED ENV{CI})
+    message(FATAL_ERROR "The Wayland end-to-end test needs Python 3, sway, wtype and grim")
+  else()
+    message(WARNING "Python 3, sway, wtype or grim missing: the Wayland end-to-end test is left out")
   endif()
 endif()
 

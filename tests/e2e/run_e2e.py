@@ -776,12 +776,13 @@ def mapped_libraries(game):
 
 
 # What only a screenshot or a game controller needs is not loaded before.
-UNUSED_AT_START = ("libpng", "libudev")
+UNUSED_AT_START = ("libpng", "libudev", "libspeechd")
 
 
 def scenario_unused_libraries(suite):
     """A run that takes no screenshot and has no controller plugged in maps
-    neither libpng nor libudev, on the title or the menu; the first
+    neither libpng nor libudev (nor, without a voice, libspeechd), on the
+    title or the menu; the first
     screenshot still saves."""
     game = suite.start("libraries")
     time.sleep(1)  # the title, animated

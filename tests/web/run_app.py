@@ -44,15 +44,26 @@ WORKER_STATE = """async () => {
           waiting: !!(registration && registration.waiting), installing: !!(registration && registration.installing),
           screen: document.body.dataset.kobiScreen, caches: names};
 }"""
+# The worker's first line as a browser without static routes would run it:
+# InstallEvent.addRoutes hidden, so that every file of the build goes
+# through the worker's fetch handler. (A browser where the property cannot be
+# replaced throws here, and the worker never installs.)
+NO_ROUTES = (b"if (self.InstallEvent) Object.defineProperty(InstallEvent.prototype, 'addRoutes',"
+             b" {value: undefined});\n")
 
 
 class AppSite:
     """A site server on 127.0.0.1 that serves one build at a time, can switch
-    to another and can go away (every connection closed unanswered)."""
+    to another and can go away (every connection closed unanswered). With
+    no_routes it serves the worker as for a browser without static routes,
+    and nothing for the browser's HTTP cache, so that whatever the worker
+    leaves to the network reaches this server; asked lists every path."""
 
     def __init__(self, directory):
         self.directory = Path(directory)
         self.down = False
+        self.no_routes = False
+        self.asked = []
         self.asked_while_down = []
         site = self
 
@@ -70,6 +81,23 @@ class AppSite:
                     self.close_connection = True
                     return
                 super().handle_one_request()
+
+            def do_GET(self):
+                site.asked.append(self.path)
+                if site.no_routes and self.path == "/" + WORKER:
+                    worker = NO_ROUTES + (site.directory / WORKER).read_bytes()
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/javascript")
+                    self.send_header("Content-Length", str(len(worker)))
+                    self.end_headers()
+                    self.wfile.write(worker)
+                    return
+                super().do_GET()
+
+            def end_headers(self):
+                if site.no_routes:
+                    self.send_header("Cache-Control", "no-store")
+                super().end_headers()
 
             def log_message(self, *args):
                 pass
@@ -90,12 +118,17 @@ def build_of(site_dir):
     return match.group(1)
 
 
+def kept_files(site_dir):
+    """The files a site's service worker keeps, as the site names them."""
+    worker = (Path(site_dir) / WORKER).read_text()
+    return ["index.html" if name == "./" else name for name in re.findall(r"'([^']+)': '[0-9a-f]{64}'", worker)]
+
+
 def later_build(site_dir, into, mark):
     """A second site built from the first with a changed page and script,
     its service worker written as the build writes it."""
     shutil.copytree(site_dir, into)
-    worker = (Path(site_dir) / WORKER).read_text()
-    files = ["index.html" if name == "./" else name for name in re.findall(r"'([^']+)': '[0-9a-f]{64}'", worker)]
+    files = kept_files(site_dir)
     with open(into / "index.html", "a", encoding="utf-8") as page:
         page.write("<!-- %s -->\n" % mark)
     with open(into / "kobi.js", "a", encoding="utf-8") as script:
@@ -127,7 +160,7 @@ class AppSuite(run_web.WebSuite):
             raise E2EError("the web page has no %s" % ", ".join(options))
         game = WebGame(self.bridge, self.site, self.shots, "%s-%d" % (name, len(self.games) + 1), None, scale)
         self.games.append(game)
-        kept = wait_until_kept(game)
+        kept = first_visit_kept(game)
         if self.offline:
             take_network_away(game, self.site)
             game.reload()
@@ -160,6 +193,21 @@ def wait_until_kept(game, build=None, timeout=20):
         return wait_for("the service worker to keep build %s" % (build or "of the page"), kept, timeout)
     except E2EError as error:
         raise E2EError("%s; last %r; console: %s" % (error, last.get("state"), game.stderr_text())) from None
+
+
+def first_visit_kept(game):
+    """Until a first visit's service worker keeps the build and the page is
+    under it; gives that build. Chromium now and then leaves the first page
+    unclaimed by its new worker (the claim never comes, about one visit in
+    ten here, with the static routes or without): the page is then visited
+    again, as it would be under the worker."""
+    def in_cache():
+        state = worker_state(game)
+        return state["active"] and len(state["caches"]) == 1
+    wait_for("the service worker to keep the build", in_cache, 20)
+    if not worker_state(game)["controlled"]:
+        game.reload()
+    return wait_until_kept(game)
 
 
 def take_network_away(game, site):
@@ -223,6 +271,42 @@ def scenario_offline(suite):
     note("offline: the title, an easy game won in %d s and the name Lea, all without the network, and kept for"
          " the next visit offline" % score)
     suite.site.down = False
+    game.remove()
+    offline_without_routes(suite)
+
+
+def offline_without_routes(suite):
+    """In a browser without static routes every file of the build goes
+    through the worker's fetch handler: a reload with the network there is
+    answered from the cache, the server asked for none of the build's files;
+    a reload offline shows the title and plays."""
+    site = suite.site
+    build = {"/" if name == "index.html" else "/" + name for name in kept_files(suite.site_dir)}
+    site.no_routes = True
+    try:
+        game = WebGame(suite.bridge, site, suite.shots, "offline-no-routes-%d" % (len(suite.games) + 1), quiet_settings)
+        suite.games.append(game)
+        first_visit_kept(game)
+        del site.asked[:]
+        game.reload()
+        wait_until_kept(game)
+        check_title(game, "a reload through the worker's fetch handler")
+        fetched = sorted(set(site.asked) & build)
+        if fetched:
+            fail("with the build kept, the worker should answer from its cache, not the network: the server was"
+                 " asked for %s" % ", ".join(fetched))
+        del site.asked_while_down[:]
+        take_network_away(game, site)
+        game.reload()
+        check_title(game, "a reload offline through the worker's fetch handler")
+        kit = Kit()
+        learn_menu_and_colours(game, kit)
+        start_easy_game(game, kit)
+        check_nothing_fetched(site, "a reload offline through the worker's fetch handler")
+    finally:
+        site.no_routes = site.down = False
+    note("offline: without static routes, the worker's fetch handler answered a reload from its cache (%d files"
+         " of the build kept, none asked of the server), and offline the title and a new game" % len(build))
     game.remove()
 
 
@@ -294,7 +378,7 @@ def scenario_install(suite):
     display, orientation and icons."""
     game = ProfileGame(suite.bridge, suite.site, suite.shots, "install-%d" % (len(suite.games) + 1))
     suite.games.append(game)
-    wait_until_kept(game)
+    first_visit_kept(game)
     errors = game.bridge.call("cdp", id=game.id, method="Page.getInstallabilityErrors")["value"]
     if errors.get("installabilityErrors") != []:
         fail("Chromium should find the page installable: %r" % errors)

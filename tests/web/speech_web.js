@@ -2,7 +2,10 @@
 // each key, read through the page's accessibility tree (the DevTools
 // protocol's Accessibility domain), as a screen reader would meet it; the
 // canvas as an application with a label; the checkbox that turns speech on,
-// remembered across a reload; and silence while it is not ticked.
+// reached from the game by Shift+Tab and remembered across a reload; the
+// page's controls by keyboard (Tab back to the game, Enter on "Play again");
+// the end said in the live region; a replay said; and silence while it is
+// not ticked.
 //     node speech_web.js SITE_DIRECTORY
 'use strict';
 const fs = require('fs');
@@ -32,7 +35,7 @@ function fail(message) {
 }
 
 // What the accessibility tree says of the element `selector`: its role,
-// its name, its checked state and the text of the nodes below it.
+// its name, its checked state and the text of the nodes below it, a line each.
 async function accessible(cdp, selector) {
   const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
   const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
@@ -44,7 +47,7 @@ async function accessible(cdp, selector) {
   if (!self) fail('no accessibility node for ' + selector);
   let text = '';
   const walk = (n) => {
-    if (n.role && n.role.value === 'StaticText' && n.name) text += n.name.value;
+    if (n.role && n.role.value === 'StaticText' && n.name) text += (text ? '\n' : '') + n.name.value;
     for (const id of n.childIds || []) if (byId.has(id)) walk(byId.get(id));
   };
   walk(self);
@@ -60,13 +63,15 @@ async function liveText(cdp) {
 
 // Waits for a new announcement (the region's text changed since `before`,
 // if given; the same words said again change a blank at their end).
-async function waitForSpoken(cdp, wanted, what, startsWith, before) {
+// `how`: true when the text starts with `wanted`, 'within' when it holds it.
+async function waitForSpoken(cdp, wanted, what, how, before) {
   const deadline = Date.now() + 10000;
   let text = '';
   while (Date.now() < deadline) {
     const region = await accessible(cdp, '#kobi-announcement');
     text = region.text;
-    if ((startsWith ? text.startsWith(wanted) : text === wanted) && region.raw !== before) return text;
+    const matches = how === 'within' ? text.includes(wanted) : how ? text.startsWith(wanted) : text === wanted;
+    if (matches && region.raw !== before) return text;
     await new Promise((r) => setTimeout(r, 50));
   }
   return fail(`${what}: the live region says ${JSON.stringify(text)}, not ${JSON.stringify(wanted)}`);
@@ -104,32 +109,59 @@ async function main() {
     await page.waitForTimeout(500);
     if ((await liveText(cdp)) !== '') fail('speech is off, yet the live region says ' + (await liveText(cdp)));
 
-    // Ticked from the keyboard (the checkbox keeps its own keys): the last
-    // announcement at once, and the keys go back to the game.
-    await page.focus('#kobi-speech');
+    // Reached from the game by Shift+Tab and ticked with Space (the checkbox
+    // keeps its own keys): the last announcement at once, and the keys go
+    // back to the game.
+    await page.keyboard.press('Shift+Tab');
+    const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+    if (focused !== 'kobi-speech') fail(`Shift+Tab from the game focused ${JSON.stringify(focused)}, not the checkbox`);
     await page.keyboard.press('Space');
-    await waitForSpoken(cdp, "Let's Play KOBI!! What is your pleasure? Easy Game ( 8 x 8 ).", 'ticking the box', true);
+    await waitForSpoken(cdp, 'Easy Game ( 8 x 8 ), 1 of 8.', 'ticking the box', true);
     box = await accessible(cdp, '#kobi-speech');
     if (box.checked !== 'true') fail('the box does not read as ticked: ' + JSON.stringify(box));
+    if ((await page.evaluate(() => document.activeElement.id)) !== 'kobi-screen') fail('the box kept the focus');
     const steps = [
-      ['ArrowDown', 'Intermediate Game ( 16 x 16 )'],
-      ['ArrowLeft', 'Selected: Intermediate Game ( 16 x 16 ). SOUND is ON.'],
-      ['ArrowUp', 'Easy Game ( 8 x 8 )'],
-      ['ArrowRight', 'Easy Game ( 8 x 8 )'],
+      ['ArrowDown', 'Intermediate Game ( 16 x 16 ), 2 of 8.'],
+      ['ArrowLeft', 'Intermediate Game ( 16 x 16 ), 2 of 8.\nLet\'s Play KOBI!!', true],
+      ['ArrowUp', 'Easy Game ( 8 x 8 ), 1 of 8.'],
+      ['ArrowRight', 'Easy Game ( 8 x 8 ), 1 of 8.'],
       ['Enter', '8 by 8 board, ', true],
       ['ArrowRight', 'covered, row 1, column 2.'],
       ['Tab', 'flag, row 1, column 2.'],
       ['ArrowDown', 'covered, row 2, column 2.'],
-      ['F1', 'CATS = ', true],
-      ['F2', null],  // the status again, word for word
+      ['F1', 'cats, 1 marked, ', 'within'],
+      ['F2', 'Time ', true],
+      ['F3', null],  // the time again, word for word
     ];
     let previous = '';
-    for (const [key, wanted, startsWith] of steps) {
+    for (const [key, wanted, how] of steps) {
       const before = (await accessible(cdp, '#kobi-announcement')).raw;
       await page.keyboard.press(key);
-      previous = await waitForSpoken(cdp, wanted === null ? previous : wanted, key, startsWith, before);
-      console.log(`  ${key}: ${previous}`);
+      previous = await waitForSpoken(cdp, wanted === null ? previous : wanted, key, how, before);
+      console.log(`  ${key}: ${previous.split('\n')[0]}`);
     }
+
+    // From the controls before the picture, Tab comes back to the game.
+    await page.keyboard.press('Shift+Tab');
+    let tabs = 0;
+    while ((await page.evaluate(() => document.activeElement.id)) !== 'kobi-screen' && tabs < 10) {
+      await page.keyboard.press('Tab');
+      tabs += 1;
+    }
+    if (tabs === 0 || tabs === 10) fail(`Tab from the page's controls did not come back to the game (${tabs} presses)`);
+    console.log(`keyboard: Shift+Tab to the checkbox, ${tabs} Tab presses back to the game`);
+
+    // The end: Esc saves and ends; the live region says so, and Enter on
+    // the focused "Play again" starts the title again.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.kobiExitStatus !== undefined);
+    const ended = await accessible(cdp, '#kobi-announcement-queued');
+    if (ended.text !== 'KOBI has ended.') fail(`the end's live region says ${JSON.stringify(ended.text)}`);
+    if ((await page.evaluate(() => document.activeElement.id)) !== 'kobi-play-again')
+      fail('the focus is not on "Play again" when the game has ended');
+    await page.keyboard.press('Enter');
+    await waitForSpoken(cdp, 'KOBI. MOUSE is READY TO USE. Hit any key to continue.', 'Enter on "Play again"');
+    console.log('end: "KOBI has ended." in the live region; Enter on "Play again" plays again');
 
     // Remembered: after a reload the title is spoken without ticking again.
     await page.reload();
@@ -138,6 +170,32 @@ async function main() {
     box = await accessible(cdp, '#kobi-speech');
     if (box.checked !== 'true') fail('the box was not remembered: ' + JSON.stringify(box));
     console.log('reload: the box remembered in the browser\'s storage, the title spoken');
+
+    // A replay chosen on the page speaks while the box is ticked: what the
+    // live regions say is kept as it comes, the replay being quick.
+    await context.addInitScript(() => {
+      window.kobiHeard = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        for (const id of ['kobi-announcement', 'kobi-announcement-queued']) {
+          const region = document.getElementById(id);
+          new MutationObserver(() => window.kobiHeard.push(region.textContent.replace(/\u00a0/g, '')))
+            .observe(region, { childList: true, subtree: true, characterData: true });
+        }
+      });
+    });
+    const replay = fs.readFileSync(path.join(__dirname, '..', 'replays', 'won-easy.kobirec'), 'latin1');
+    await page.evaluate((text) => {
+      sessionStorage.setItem('kobi-replay', text);
+      sessionStorage.setItem('kobi-replay-name', 'won-easy.kobirec');
+      sessionStorage.setItem('kobi-replay-speed', '8');
+    }, replay);
+    await page.reload();
+    await page.waitForFunction(() => window.kobiExitStatus !== undefined, null, { timeout: 60000 });
+    const heard = await page.evaluate(() => window.kobiHeard);
+    const won = heard.find((text) => text.startsWith('Won in '));
+    if (!won || heard[heard.length - 1] !== 'KOBI has ended.')
+      fail('the replay on the page said: ' + JSON.stringify(heard.slice(-8)));
+    console.log(`replay: the page's replay said "${won}" and the end`);
     console.log('passed');
   } finally {
     await browser.close();
