@@ -18,7 +18,7 @@ struct Bench {
     BuildSprites(display, session.sprites);
     session.settings.SoundOn = 0;
     session.settings.Custom = {35, 20, 0};
-    session.MenuChoice = 4;
+    session.MenuChoice = MenuRow::kCustom;
     display.SetPages(0, 0);
     StartGame(session);
   }

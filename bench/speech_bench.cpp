@@ -61,7 +61,7 @@ void BM_KeyToAnnouncement(benchmark::State& state) {
   BuildSprites(display, session.sprites);
   session.settings.SoundOn = 0;
   session.settings.Custom = {35, 20, 1};  // a board with no cat would be won already
-  session.MenuChoice = 4;
+  session.MenuChoice = MenuRow::kCustom;
   display.SetPages(0, 0);
   announcer.ScreenBegins(session, Next::Game);
   StartGame(session);

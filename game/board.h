@@ -1,5 +1,6 @@
-// One game's board: the cells, the difficulty table, where the board sits on
-// the screen, and the counters the play loop keeps.
+// One game's board: the cells, where the board sits on the screen, and the
+// counters the play loop keeps. The difficulty table it is set up from is
+// the settings' (settings/difficulty.h).
 #pragma once
 
 #include <array>

@@ -16,6 +16,26 @@
 
 namespace kobi {
 
+// The main menu's rows, top to bottom. The first four are also the rows of
+// the difficulty table that a game from them plays.
+namespace MenuRow {
+inline constexpr int16_t kEasy = 1;
+inline constexpr int16_t kMedium = 2;
+inline constexpr int16_t kHard = 3;
+inline constexpr int16_t kCustom = 4;
+inline constexpr int16_t kLowScores = 5;
+inline constexpr int16_t kColours = 6;
+inline constexpr int16_t kSound = 7;
+inline constexpr int16_t kQuit = 8;
+}  // namespace MenuRow
+
+// The custom game screen's rows.
+namespace CustomRow {
+inline constexpr int16_t kWidth = 1;
+inline constexpr int16_t kHeight = 2;
+inline constexpr int16_t kCats = 3;
+}  // namespace CustomRow
+
 // The name entry of a best time while it reads a line: where the line
 // begins on the screen and what is typed so far. Speech and the web page's
 // on-screen keyboard follow it.
@@ -36,7 +56,10 @@ struct Session {
   SettingsRecord settings;
   Board board;
   SpriteSet sprites;
-  int16_t MenuChoice = 1;
+  // The row framed on the screen that shows: a MenuRow on the main menu
+  // (and the game's difficulty row while it plays), a CustomRow on the
+  // custom game screen, a palette role 0..14 on the colours screen.
+  int16_t MenuChoice = MenuRow::kEasy;
   Random random;
   Speaker speaker;
   NameEntry name_entry;

@@ -101,7 +101,7 @@ Next EditColours(Session& s) {
       case kKeyEsc:
         return Next::Exit;
       default:
-        s.MenuChoice = 6;
+        s.MenuChoice = MenuRow::kColours;  // the menu comes back framing this screen's row
         return Next::Menu;
     }
   }

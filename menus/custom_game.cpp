@@ -53,8 +53,9 @@ void WriteValues(Session& s) {
 void ChangeValue(Session& s, int step) {
   Difficulty& custom = s.settings.Custom;
   const int largest_cats = std::min(custom.width * custom.height, 32767);
-  int16_t* value = s.MenuChoice == 1 ? &custom.width : s.MenuChoice == 2 ? &custom.height : &custom.cats;
-  const int largest = s.MenuChoice == 1 ? kMaxBoardWidth : s.MenuChoice == 2 ? kMaxBoardHeight : largest_cats;
+  const int16_t row = s.MenuChoice;
+  int16_t* value = row == CustomRow::kWidth ? &custom.width : row == CustomRow::kHeight ? &custom.height : &custom.cats;
+  const int largest = row == CustomRow::kWidth ? kMaxBoardWidth : row == CustomRow::kHeight ? kMaxBoardHeight : largest_cats;
   int next = *value + step;
   if (step < 0 && next < 1) next = largest;
   if (step > 0 && next > largest) next = 1;
@@ -66,7 +67,7 @@ void ChangeValue(Session& s, int step) {
 Next EditCustomGame(Session& s) {
   WaitForButtonRelease(s.machine);
   Draw(s);
-  s.MenuChoice = 1;
+  s.MenuChoice = CustomRow::kWidth;
   ToggleFrame(s, kFrameTop);
   DiscardKeys(s.machine);
   while (true) {
@@ -86,10 +87,10 @@ Next EditCustomGame(Session& s) {
     MouseHide(s.machine);
     switch (code) {
       case kKeyUp:
-        MoveFrame(s, s.MenuChoice == 1 ? 3 : s.MenuChoice - 1, kFrameTop);
+        MoveFrame(s, s.MenuChoice == CustomRow::kWidth ? CustomRow::kCats : s.MenuChoice - 1, kFrameTop);
         break;
       case kKeyDown:
-        MoveFrame(s, s.MenuChoice == 3 ? 1 : s.MenuChoice + 1, kFrameTop);
+        MoveFrame(s, s.MenuChoice == CustomRow::kCats ? CustomRow::kWidth : s.MenuChoice + 1, kFrameTop);
         break;
       case kKeyLeft:
         ChangeValue(s, -1);
@@ -100,7 +101,7 @@ Next EditCustomGame(Session& s) {
       case kKeyEsc:
         return Next::Exit;
       default:
-        s.MenuChoice = 4;
+        s.MenuChoice = MenuRow::kCustom;  // the game plays the custom row
         return Next::Game;
     }
   }

@@ -10,9 +10,6 @@ namespace kobi {
 
 namespace {
 
-constexpr int kItems = 8;
-constexpr int kSoundItem = 7;
-constexpr int kQuitItem = 8;
 constexpr int kFrameTop = 55;  // the frame reaches one pixel above the row
 
 constexpr std::array<const char*, 6> kItemLabels = {
@@ -92,10 +89,10 @@ Next MainMenu(Session& s) {
     MouseHide(s.machine);
     switch (code) {
       case kKeyUp:
-        MoveFrame(s, s.MenuChoice == 1 ? kItems : s.MenuChoice - 1, kFrameTop);
+        MoveFrame(s, s.MenuChoice == MenuRow::kEasy ? MenuRow::kQuit : s.MenuChoice - 1, kFrameTop);
         continue;
       case kKeyDown:
-        MoveFrame(s, s.MenuChoice == kItems ? 1 : s.MenuChoice + 1, kFrameTop);
+        MoveFrame(s, s.MenuChoice == MenuRow::kQuit ? MenuRow::kEasy : s.MenuChoice + 1, kFrameTop);
         continue;
       case kKeyLeft:
       case kKeyRight:
@@ -106,20 +103,20 @@ Next MainMenu(Session& s) {
         break;
     }
     switch (s.MenuChoice) {
-      case 1:
-      case 2:
-      case 3:
+      case MenuRow::kEasy:
+      case MenuRow::kMedium:
+      case MenuRow::kHard:
         return Next::Game;
-      case 4:
+      case MenuRow::kCustom:
         return Next::CustomGame;
-      case 5:
+      case MenuRow::kLowScores:
         return Next::LowScores;
-      case 6:
+      case MenuRow::kColours:
         return Next::Colours;
-      case kSoundItem:
+      case MenuRow::kSound:
         FlipSound(s);
         continue;
-      case kQuitItem:
+      case MenuRow::kQuit:
       default:
         return Next::Exit;
     }

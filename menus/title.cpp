@@ -48,11 +48,11 @@ std::optional<std::string> ShowTitle(Machine& machine, const std::filesystem::pa
   display.OpenDisplay();
 
   // Every file is checked before anything is drawn.
-  if (auto failure = LoadPicture(dir / "cat7.kbi", title_picture, kTitleAt.x, kTitleAt.y)) return failure;
+  if (auto failure = LoadPicture(dir / kTitlePictureNames[0], title_picture, kTitleAt.x, kTitleAt.y)) return failure;
   display.SetPaletteEntry(kShimmerAttribute, 13);
-  if (auto failure = LoadPicture(dir / "tail11.kbi", tail_frame1, kTailFrame1At.x, kTailFrame1At.y))
+  if (auto failure = LoadPicture(dir / kTitlePictureNames[1], tail_frame1, kTailFrame1At.x, kTailFrame1At.y))
     return failure;
-  if (auto failure = LoadPicture(dir / "tail22.kbi", tail_frame2, kTailFrame2At.x, kTailFrame2At.y))
+  if (auto failure = LoadPicture(dir / kTitlePictureNames[2], tail_frame2, kTailFrame2At.x, kTailFrame2At.y))
     return failure;
 
   display.PutImage(kTitleAt.x, kTitleAt.y, title_picture, PutMode::Pset);

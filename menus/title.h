@@ -10,6 +10,9 @@
 
 namespace kobi {
 
+// The title's picture files: the cat, then the two frames of its tail.
+inline constexpr const char* kTitlePictureNames[] = {"cat7.kbi", "tail11.kbi", "tail22.kbi"};
+
 // Runs the title screen with the picture files of `dir`. Returns the fatal
 // message ("cat7.kbi: File not found", ...) when a picture cannot be used.
 // On success page 1 is active and page 0 visible, showing the title.

@@ -2,6 +2,8 @@
 // or the game remembered from the last run. Plain values: no SDL here.
 #pragma once
 
+#include "platform/speech_mode.h"
+
 namespace kobi {
 
 // How the 640 x 350 screen is enlarged to the window.
@@ -23,19 +25,12 @@ struct PictureMode {
   bool operator==(const PictureMode&) const = default;
 };
 
-// Whether the game tells a player who cannot see the screen what it shows.
-enum class Speech {
-  Off,    // the default: the picture and the speaker only
-  Voice,  // spoken through speech-dispatcher
-  Text,   // one line an announcement on standard output
-};
-
 struct WindowSettings {
   int width = 0;  // the window's size when not fullscreen; 0 x 0: the default for the screen
   int height = 0;
   bool fullscreen = false;
   PictureMode picture;
-  Speech speech = Speech::Off;  // remembered with the window, though the window ignores it
+  Speech speech = Speech::Off;  // kept in the window's file, though the window ignores it
   bool operator==(const WindowSettings&) const = default;
 };
 

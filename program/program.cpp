@@ -53,17 +53,25 @@ std::optional<int> StartUpAfterTitle(Session& session) {
     return 1;
   }
   BuildSprites(session.display(), session.sprites);
-  session.MenuChoice = 1;
+  session.MenuChoice = MenuRow::kEasy;
   return std::nullopt;
 }
 
-int SaveAndExit(Session& session) {
-  if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
-    session.machine.platform().ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
-    return 1;
-  }
-  return 0;
+std::vector<std::filesystem::path> GameFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files = {dir / kSettingsFileName};
+  for (const char* picture : kTitlePictureNames) files.push_back(dir / picture);
+  return files;
 }
+
+bool SaveSettingsOrTell(Session& session) {
+  if (auto reason = SaveSettings(session.settings, session.files / kSettingsFileName)) {
+    session.machine.platform().ShowError("KOBI", std::string(kSettingsNotSaved) + *reason);
+    return false;
+  }
+  return true;
+}
+
+int SaveAndExit(Session& session) { return SaveSettingsOrTell(session) ? 0 : 1; }
 
 int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks& hooks) {
   DirectoryLock lock;

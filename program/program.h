@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "game/session.h"
@@ -45,6 +46,10 @@ struct RunHooks {
   std::vector<std::function<void(Session&)>> best_time_kept;
 };
 
+// The files a run reads and writes in its data directory `dir`: the
+// settings file and the title's pictures.
+std::vector<std::filesystem::path> GameFiles(const std::filesystem::path& dir);
+
 // Runs the game with its files in `dir` and gives the exit status: 0, 1
 // when something failed (the player was told what), kExitDisplayLost.
 int RunGame(Platform& platform, const std::filesystem::path& dir, const RunHooks& hooks = {});
@@ -59,6 +64,14 @@ std::optional<int> StartUpAfterTitle(Session& session);
 
 // Runs one screen and gives the one that comes next.
 Next RunScreen(Session& session, Next screen);
+
+// What the player is told, before the reason, when the scores and settings
+// could not be written; the page's storage says it with this text too.
+inline constexpr std::string_view kSettingsNotSaved = "Your scores and settings could not be saved: ";
+
+// Saves the settings file; when that fails, tells the player so and why,
+// and gives false.
+bool SaveSettingsOrTell(Session& session);
 
 // Saves the settings and gives the program's exit status: 0, or 1 after
 // telling the player that the save failed.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -31,17 +32,43 @@ struct sigaction previous_actions[4];
 char alternate_stack[64 * 1024];
 #endif
 
-void WriteAll(int fd, const char* bytes, size_t size) {
+// False, with errno set, when not every byte went out.
+bool WriteAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t wrote = ::write(fd, bytes, size);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
     bytes += wrote;
     size -= static_cast<size_t>(wrote);
   }
+  return true;
 }
 
-void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+bool WriteText(int fd, const char* text) { return WriteAll(fd, text, std::strlen(text)); }
+
+// Why a write failed, in words a handler may use (strerror may not be).
+const char* WriteFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EFBIG:
+      return "the file size limit is reached";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "the file system is read-only";
+    case EIO:
+      return "an input/output error";
+    default:
+      return "the system refused the write";
+  }
+}
 
 // Decimal digits of `value` into `out` (room for 24), NUL-terminated.
 void Decimal(unsigned long long value, char* out) {
@@ -55,9 +82,10 @@ void Decimal(unsigned long long value, char* out) {
   out[n] = '\0';
 }
 
-// Calls `each` with every piece of the event lines from offset `from` on.
+// Calls `each` with every piece of the event lines from offset `from` on,
+// until it gives false; false then.
 template <typename Each>
-void ForEachPiece(const EventText& events, size_t from, Each each) {
+bool ForEachPiece(const EventText& events, size_t from, Each each) {
   const size_t size = events.size();
   size_t offset = events.FirstOffset();
   for (const EventText::Block* block = events.First(); block != nullptr && offset < size;
@@ -65,11 +93,13 @@ void ForEachPiece(const EventText& events, size_t from, Each each) {
     const size_t end = std::min(offset + EventText::kBlockBytes, size);
     if (end <= from) continue;
     const size_t begin = std::max(offset, from);
-    each(block->bytes + (begin - offset), end - begin);
+    if (!each(block->bytes + (begin - offset), end - begin)) return false;
   }
+  return true;
 }
 
-void WriteRecording(const CrashTarget& target, int fd) {
+// False, with errno set, when the replay is not whole on disk.
+bool WriteRecording(const CrashTarget& target, int fd) {
   const RecordingPlatform& recorder = *target.recorder;
   const EventText& events = recorder.Events();
   const RecordingPlatform::Head& head = recorder.CrashHead();
@@ -79,16 +109,17 @@ void WriteRecording(const CrashTarget& target, int fd) {
   unsigned long long lines = with_pending ? 1 : 0;
   ForEachPiece(events, head.from, [&lines](const char* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) lines += bytes[i] == '\n';
+    return true;
   });
-  WriteAll(fd, head.text.data(), head.text.size());
   char count[24];
   Decimal(lines, count);
-  WriteText(fd, "lines ");
-  WriteText(fd, count);
-  WriteText(fd, "\n");
-  ForEachPiece(events, head.from, [fd](const char* bytes, size_t size) { WriteAll(fd, bytes, size); });
-  if (with_pending) WriteAll(fd, pending.text.data(), pending.text.size());
-  WriteAll(fd, kReplayLastLine.data(), kReplayLastLine.size());
+  if (!WriteAll(fd, head.text.data(), head.text.size()) || !WriteText(fd, "lines ") || !WriteText(fd, count) ||
+      !WriteText(fd, "\n"))
+    return false;
+  if (!ForEachPiece(events, head.from, [fd](const char* bytes, size_t size) { return WriteAll(fd, bytes, size); }))
+    return false;
+  if (with_pending && !WriteAll(fd, pending.text.data(), pending.text.size())) return false;
+  return WriteAll(fd, kReplayLastLine.data(), kReplayLastLine.size()) && ::fsync(fd) == 0;
 }
 
 void OnCrash(int signal_number) {
@@ -101,21 +132,34 @@ void OnCrash(int signal_number) {
       fd = ::openat(target->directory_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0 && errno != EEXIST) break;
     }
+    int error = errno;
+    bool written = false;
+    if (fd >= 0) {
+      written = WriteRecording(*target, fd);
+      if (!written) error = errno;
+      if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+      }
+      // A replay cut short would only mislead whoever reads the report.
+      if (!written) ::unlinkat(target->directory_fd, name, 0);
+    }
     char number[24];
     Decimal(static_cast<unsigned>(signal_number), number);
     WriteText(2, "KOBI: the game crashed (signal ");
     WriteText(2, number);
-    if (fd >= 0) {
-      WriteRecording(*target, fd);
-      ::fsync(fd);
-      ::close(fd);
+    if (written) {
       WriteText(2, "); the replay of the session so far is in ");
       WriteText(2, target->directory);
       WriteText(2, "/");
       WriteText(2, name);
       WriteText(2, " - please attach it to a bug report\n");
     } else {
-      WriteText(2, "); its replay could not be written\n");
+      WriteText(2, "); its replay could not be written in ");
+      WriteText(2, target->directory);
+      WriteText(2, ": ");
+      WriteText(2, WriteFailure(error));
+      WriteText(2, "\n");
     }
   }
   // Dies of the signal, as it would have.
@@ -157,8 +201,10 @@ void CrashReplayName(long long seconds, long utc_offset, int attempt, char* name
     out += widths[i];
   }
   if (attempt > 0) {
+    char number[24];
+    Decimal(static_cast<unsigned long long>(attempt) + 1, number);
     *out++ = '-';
-    *out++ = static_cast<char>('1' + attempt);
+    for (const char* c = number; *c; ++c) *out++ = *c;
   }
   for (const char* c = ".kobirec"; *c; ++c) *out++ = *c;
   *out = '\0';

@@ -3,7 +3,9 @@
 // replays on every backend).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -38,9 +40,14 @@ inline std::string FrameLine(const Frame& frame) {
   return line;
 }
 
+// The length to the microsecond, counted in whole numbers: formatting a
+// floating point number would bring printf's floating point code into the
+// web page's module.
 inline std::string SoundLine(int hz, double seconds) {
+  const long long micros = std::llround(seconds * 1e6);
   char line[64];
-  std::snprintf(line, sizeof line, "tone %d %.6f\n", hz, seconds);
+  std::snprintf(line, sizeof line, "tone %d %s%lld.%06lld\n", hz, micros < 0 ? "-" : "",
+                std::llabs(micros) / 1000000, std::llabs(micros) % 1000000);
   return line;
 }
 

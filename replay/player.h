@@ -36,6 +36,9 @@ class ReplayPlatform : public Platform {
     // hooks (speech follows a replay this way); nothing: the game is told
     // by this platform directly.
     std::function<Platform&(ReplayPlatform& player, RunHooks& hooks)> around_game;
+    // Done instead of the game's own action should the display go away: a
+    // replay's settings are not the player's, so nothing is saved.
+    std::function<int()> display_lost;
     // Told once the replay is over (played to its end, or stopped), its last
     // frame shown, before the game is asked to quit: a front end that cannot
     // unwind the screens the game is in (the web page) ends the run here.
@@ -65,7 +68,9 @@ class ReplayPlatform : public Platform {
   void WaitForInput(double deadline) override;
   void QueueSound(int hz, double seconds) override;
   void ShowError(const std::string& title, const std::string& text) override { real_.ShowError(title, text); }
-  void OnDisplayLost(std::function<int()> action) override { real_.OnDisplayLost(std::move(action)); }
+  void OnDisplayLost(std::function<int()> action) override {
+    real_.OnDisplayLost(options_.display_lost ? options_.display_lost : std::move(action));
+  }
 
  private:
   bool Shown() const { return next_ >= replay_.header.show_from; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "files/printable_text.h"
 #include "files/regular_file.h"
 
 namespace kobi {
@@ -340,7 +341,7 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
   if (auto wrong = field("version", value)) return wrong;
   if (!Unescape(value, header.version)) return LineSays(lines.number(), "the version is damaged");
   if (number != kGameBehaviour)
-    return "recorded by KOBI " + header.version + ", whose game plays differently (behaviour " +
+    return "recorded by KOBI " + Printable(header.version) + ", whose game plays differently (behaviour " +
            std::to_string(number) + ", this one " + std::to_string(kGameBehaviour) +
            "); it cannot be replayed here";
   if (auto wrong = field("date", value)) return wrong;
@@ -434,7 +435,7 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& replay) {
 }
 
 std::optional<std::string> ReadReplayFile(const std::filesystem::path& file, Replay& replay) {
-  const std::string shown = ShownPath(file).string();
+  const std::string shown = Printable(ShownPath(file).string());
   std::string text;
   const FileRead read = ReadRegularFile(file, kLargestReplayFile, text);
   if (read.status == FileReadStatus::NotFound) return shown + ": no such file";

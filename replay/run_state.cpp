@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "devices/mouse.h"
@@ -21,9 +21,14 @@ constexpr const char* kLineNames[] = {"scores",  "name",   "name",     "name",  
                                       "registers", "pacing", "pointer", "held", "keys"};
 constexpr int kLines = static_cast<int>(std::size(kLineNames));
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
+// A clock is written as the sixteen hexadecimal digits of its bits: exact,
+// and read back without the floating point parsing that would weigh on the
+// web page's module.
+std::string Clock(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
   return text;
 }
 
@@ -47,19 +52,16 @@ bool Read(std::string_view word, Integer& value, long long least, long long most
   return true;
 }
 
-// A clock reading: finite, or the endless "inf" where `endless` allows it.
+// A clock reading: finite, or endless (positive infinity) where `endless`
+// allows it.
 bool ReadClock(std::string_view word, double& value, bool endless) {
-  if (word.empty() || word.size() > 32) return false;
-  if (endless && word == "inf") {
-    value = std::numeric_limits<double>::infinity();
-    return true;
-  }
-  // strtod, not from_chars: the web page's standard library reads no
-  // floating point with the latter.
-  const std::string text(word);
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value) && std::abs(value) <= 1e12;
+  uint64_t bits = 0;
+  if (word.size() != 16) return false;
+  auto [end, failure] = std::from_chars(word.data(), word.data() + word.size(), bits, 16);
+  if (failure != std::errc() || end != word.data() + word.size()) return false;
+  std::memcpy(&value, &bits, sizeof value);
+  if (endless && value == std::numeric_limits<double>::infinity()) return true;
+  return std::isfinite(value) && std::abs(value) <= 1e12;
 }
 
 bool ReadKeys(const std::vector<std::string_view>& words, size_t from, std::vector<std::string>& keys) {
@@ -131,7 +133,7 @@ void AppendRunState(std::string& text, const RunState& state) {
   line("sound", {settings.SoundOn});
   line("choice", {state.menu_choice});
   const Speaker& speaker = state.speaker;
-  text += "speaker " + Number(speaker.busy_until) + " " + std::to_string(speaker.octave) + " " +
+  text += "speaker " + Clock(speaker.busy_until) + " " + std::to_string(speaker.octave) + " " +
           std::to_string(speaker.tempo) + " " + std::to_string(speaker.length) + " " +
           std::to_string(static_cast<int>(speaker.articulation)) + "\n";
   char random[24];
@@ -145,7 +147,7 @@ void AppendRunState(std::string& text, const RunState& state) {
   line("registers", {in.ax, in.bx, in.cx, in.dx, in.bp, in.si, in.di, in.flags, out.ax, out.bx, out.cx, out.dx,
                      out.bp, out.si, out.di, out.flags});
   const Machine::Pacing& p = state.pacing;
-  text += "pacing " + Number(p.last_present) + " " + Number(p.wake_at) + " " + Number(p.woken_for) + " " +
+  text += "pacing " + Clock(p.last_present) + " " + Clock(p.wake_at) + " " + Clock(p.woken_for) + " " +
           std::to_string(p.press_passed) + " " + std::to_string(p.page_presented) + "\n";
   const PointerPicture& pointer = p.presented_pointer;
   if (!pointer.shown) {

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
+#include "replay/replay_directory.h"
 #include "settings/settings.h"
 
 namespace kobi {
@@ -23,6 +26,30 @@ std::optional<std::string> SettingsAsRead(const std::filesystem::path& file) {
   std::string bytes;
   if (ReadRegularFile(file, 64 * 1024, bytes).status != FileReadStatus::Ok) return std::nullopt;
   return bytes;
+}
+
+// Whether the two names lead to one file (or would, once it is made).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
+    return std::filesystem::equivalent(a, b, error);
+  const auto canonical_a = std::filesystem::weakly_canonical(a, error);
+  const auto canonical_b = std::filesystem::weakly_canonical(b, error);
+  return !error && canonical_a == canonical_b;
+}
+
+// Whether an existing `file` holds anything but a replay.
+bool HoldsSomethingElse(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) return false;
+  if (!std::filesystem::is_regular_file(status)) return true;
+  // Its first line is enough: only a regular file is opened, so nothing waits.
+  const std::string first_line = std::string(kReplayFirstLine) + "\n";
+  std::string start(first_line.size(), '\0');
+  std::ifstream in(file, std::ios::binary);
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  return !in || start != first_line;
 }
 
 }  // namespace
@@ -69,9 +96,18 @@ std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesys
   const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
   std::error_code error;
   if (std::filesystem::is_directory(file, error))
-    return "cannot record into " + file.string() + ": it is a directory";
+    return "cannot record into " + Printable(file.string()) + ": it is a directory";
   if (::access(directory.c_str(), W_OK | X_OK) != 0)
-    return "cannot record into " + file.string() + ": " + std::strerror(errno);
+    return "cannot record into " + Printable(file.string()) + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> SessionRecording::WouldDestroy(const std::filesystem::path& file,
+                                                          const std::vector<std::filesystem::path>& own_files) {
+  const std::string shown = "cannot record into " + Printable(ShownPath(file).string());
+  for (const std::filesystem::path& own : own_files)
+    if (SameFile(file, own)) return shown + ": it is the game's own " + Printable(own.filename().string());
+  if (HoldsSomethingElse(file)) return shown + ": it exists and is not a replay, so it is left as it is";
   return std::nullopt;
 }
 
@@ -83,6 +119,11 @@ void SessionRecording::Observe(RunHooks& hooks) { BestTimeReplays::Observe(recor
 
 int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
+  // Something else may have taken the name during the session.
+  if (auto harm = WouldDestroy(*record_file_, {})) {
+    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", harm->c_str());
+    return 1;
+  }
   const FileWrite written = WriteWholeFile(*record_file_, recorder_.FileText());
   if (written.status != FileWriteStatus::Ok) {
     std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", written.reason.c_str());
@@ -96,42 +137,91 @@ void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks) {
     hooks.resume = [&state](Session& session) { RestoreRunState(session, *state); };
 }
 
-int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings) {
-  std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) {
-    platform.ShowError("KOBI", "The replay needs a directory of its own: cannot create " + pattern);
-    return 1;
-  }
-  const std::filesystem::path directory(name.data());
-  int status = 1;
+namespace {
+
+// Runs the replay's game in `own`, which is made already.
+int RunReplayIn(const ReplayDirectory& own, Platform& platform, const Replay& replay, RunHooks hooks,
+                std::string* final_settings) {
+  const std::filesystem::path& directory = own.path();
   if (!replay.header.state && replay.header.settings &&
       WriteWholeFile(directory / kSettingsFileName, *replay.header.settings).status != FileWriteStatus::Ok) {
     platform.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
-  } else {
-    hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
-    hooks.lock_directory = false;
-    BeginWhereTheReplayBegins(replay, hooks);
-    status = RunGame(platform, directory, hooks);
-    if (final_settings) {
-      final_settings->clear();
-      ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
-    }
+    return 1;
   }
-  std::filesystem::remove_all(directory, error);
+  std::error_code error;
+  hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
+  hooks.lock_directory = false;
+  BeginWhereTheReplayBegins(replay, hooks);
+  const int status = RunGame(platform, directory, hooks);
+  if (final_settings) {
+    final_settings->clear();
+    ReadRegularFile(directory / kSettingsFileName, 64 * 1024, *final_settings);
+  }
   return status;
 }
 
+}  // namespace
+
+int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings) {
+  // Removed however the replay ends, a fatal signal too.
+  ReplayDirectory own;
+  if (auto failure = own.Make()) {
+    platform.ShowError("KOBI", *failure);
+    return 1;
+  }
+  return RunReplayIn(own, platform, replay, std::move(hooks), final_settings);
+}
+
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings) {
-  const auto around_game = options.around_game;
-  ReplayPlatform player(real, replay, std::move(options));
-  RunHooks hooks;
-  hooks.pictures = pictures;
-  Platform& game_platform = around_game ? around_game(player, hooks) : player;
-  return RunReplayAlone(game_platform, replay, hooks, final_settings);
+               ReplayPlatform::Options options, std::string* final_settings,
+               const ReplayScreenshots& screenshots) {
+  // Removed however the replay ends; a lost display ends the process at
+  // once, so it is removed there too.
+  ReplayDirectory own;
+  if (auto failure = own.Make()) {
+    real.ShowError("KOBI", *failure);
+    return 1;
+  }
+  const std::filesystem::path& directory = own.path();
+  options.display_lost = [&real, &own] {
+    own.Remove();
+    real.ShowError("KOBI", "The display was lost; the replay ended.");
+    return kExitDisplayLost;
+  };
+  int saved = 0;
+  bool told_of_limit = false, told_of_failure = false;
+  if (screenshots.save) {
+    options.take_screenshot = [&] {
+      if (saved >= kMostReplayScreenshots) {
+        if (!told_of_limit)
+          std::fprintf(stderr, "KOBI: the replay's screenshots after the first %d are not saved\n",
+                       kMostReplayScreenshots);
+        told_of_limit = true;
+        return;
+      }
+      if (auto failure = screenshots.save(screenshots.kept_in.value_or(directory))) {
+        if (!told_of_failure) std::fprintf(stderr, "KOBI: a replay's screenshot not saved: %s\n", failure->c_str());
+        told_of_failure = true;
+        return;
+      }
+      ++saved;
+    };
+  }
+  int status = 1;
+  {
+    const auto around_game = options.around_game;
+    ReplayPlatform player(real, replay, std::move(options));
+    RunHooks hooks;
+    hooks.pictures = pictures;
+    Platform& game_platform = around_game ? around_game(player, hooks) : player;
+    status = RunReplayIn(own, game_platform, replay, hooks, final_settings);
+  }
+  // The game's own last word on a lost display is given back.
+  real.OnDisplayLost([] { return 1; });
+  if (screenshots.kept_in && saved > 0)
+    std::fprintf(stderr, "KOBI: the replay's %d screenshot%s saved in %s\n", saved, saved == 1 ? " is" : "s are",
+                 Printable(ShownPath(*screenshots.kept_in).string()).c_str());
+  return status;
 }
 
 }  // namespace kobi

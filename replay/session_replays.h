@@ -5,9 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program/program.h"
 #include "replay/crash_recording.h"
@@ -49,6 +51,11 @@ class SessionRecording {
   // Why a session could not be recorded into `file` ("cannot record into
   // …: <reason>"), found before the session rather than after it.
   static std::optional<std::string> CannotRecordInto(const std::filesystem::path& file);
+  // Why recording into `file` would destroy something: it is one of
+  // `own_files` (the game's settings, pictures, window file), or it exists
+  // and is not a replay. Such a file is never written.
+  static std::optional<std::string> WouldDestroy(const std::filesystem::path& file,
+                                                 const std::vector<std::filesystem::path>& own_files);
   // The platform to run the game on.
   Platform& platform() { return recorder_; }
   void ScreenshotTaken() { recorder_.ScreenshotTaken(); }
@@ -77,10 +84,24 @@ void BeginWhereTheReplayBegins(const Replay& replay, RunHooks& hooks);
 // afterwards, with `hooks` and the title's pictures they name.
 int RunReplayAlone(Platform& platform, const Replay& replay, RunHooks hooks, std::string* final_settings = nullptr);
 
+// A replay saves no more screenshots than this (a real session rarely takes
+// a dozen; a forged file could ask for millions).
+inline constexpr int kMostReplayScreenshots = 300;
+
+// What a replay does with the screenshots the recording took.
+struct ReplayScreenshots {
+  // Saves the picture shown into a directory; the reason when it could not.
+  std::function<std::optional<std::string>(const std::filesystem::path&)> save;
+  // Where they are kept; none: in the replay's own directory, removed with it.
+  std::optional<std::filesystem::path> kept_in;
+};
+
 // Plays `replay` on `real` from its own settings, in a directory of its own
-// that is removed afterwards: the player's settings are never read nor
-// written. The title's pictures come from `pictures`. Gives the run's status.
+// that is removed afterwards however the replay ends (a lost display
+// included): the player's settings are never read nor written. The title's
+// pictures come from `pictures`. Gives the run's status.
 int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path& pictures,
-               ReplayPlatform::Options options, std::string* final_settings = nullptr);
+               ReplayPlatform::Options options, std::string* final_settings = nullptr,
+               const ReplayScreenshots& screenshots = {});
 
 }  // namespace kobi

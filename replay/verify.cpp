@@ -126,7 +126,10 @@ ReplayVerdict VerifyReplay(const Replay& replay, const std::filesystem::path& pi
       game.reset();
     }
     tally.counting = next == Next::Game;
-    if (next == Next::Game) game = GameSeen{session.MenuChoice};
+    if (next == Next::Game) {
+      game = GameSeen{};
+      game->row = session.MenuChoice;
+    }
   });
   hooks.best_time_kept.push_back([&](Session& session) {
     if (game) game->name = session.settings.LowName[std::clamp<int>(game->row, 1, 3) - 1];

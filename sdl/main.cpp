@@ -2,20 +2,52 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sdl/options.h"
+#include "files/regular_file.h"
 #include "program/program.h"
 #include "replay/session_replays.h"
 #include "replay/verify.h"
 #include "speech/spoken_run.h"
+#include "sdl/replay_link.h"
 #include "sdl/window_file.h"
 #include "sdl/sdl_platform.h"
+
+#ifndef KOBI_SITE_URL
+#define KOBI_SITE_URL ""
+#endif
+
+namespace {
+
+// kobi --link FILE: the page's link that plays the replay in FILE, on stdout.
+int PrintLink(const std::filesystem::path& file) {
+  const std::string shown = kobi::Printable(kobi::ShownPath(file).string());
+  std::string bytes;
+  const kobi::FileRead read = kobi::ReadRegularFile(file, kobi::kLargestReplayFile, bytes);
+  kobi::Replay replay;
+  std::optional<std::string> wrong;
+  if (read.status == kobi::FileReadStatus::NotFound) wrong = "no such file";
+  else if (read.status == kobi::FileReadStatus::Refused) wrong = read.reason;
+  else wrong = kobi::ParseReplay(bytes, replay);
+  std::string link;
+  if (!wrong) wrong = kobi::ReplayLink(bytes, KOBI_SITE_URL, link);
+  if (wrong) {
+    std::fprintf(stderr, "kobi: %s: %s; no link is made\n", shown.c_str(), wrong->c_str());
+    return 1;
+  }
+  std::printf("%s\n", link.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything is written: a closed or broken stderr must not hurt.
@@ -29,18 +61,44 @@ int main(int argc, char** argv) {
     case kobi::CommandLine::Action::Version:
       std::fputs(kobi::VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case kobi::CommandLine::Action::Link:
+      return PrintLink(*line.link_file);
     case kobi::CommandLine::Action::Error:
       std::fprintf(stderr, "kobi: %s\n%s", line.error.c_str(), kobi::UsageText().c_str());
       return kobi::kExitUsage;
     case kobi::CommandLine::Action::Run:
       break;
   }
+  const std::filesystem::path window_file =
+      kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   // A replay or recording named on the command line is where the player was.
   std::optional<std::filesystem::path> record_file;
-  if (line.record_file) record_file = std::filesystem::absolute(*line.record_file);
-  if (auto wrong = record_file ? kobi::SessionRecording::CannotRecordInto(*record_file) : std::nullopt) {
-    std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
-    return 1;
+  if (line.record_file) {
+    record_file = std::filesystem::absolute(*line.record_file);
+    const std::filesystem::path data = line.data_dir.value_or(".");
+    std::vector<std::filesystem::path> own_files = kobi::GameFiles(data);
+    if (!window_file.empty()) own_files.push_back(window_file);
+    if (auto harm = kobi::SessionRecording::WouldDestroy(*record_file, own_files)) {
+      std::fprintf(stderr, "kobi: %s\n", harm->c_str());
+      return kobi::kExitUsage;
+    }
+    if (auto wrong = kobi::SessionRecording::CannotRecordInto(*record_file)) {
+      std::fprintf(stderr, "kobi: %s\n", wrong->c_str());
+      return 1;
+    }
+  }
+  std::optional<std::filesystem::path> replay_screenshots;
+  if (line.replay_screenshots) {
+    replay_screenshots = std::filesystem::absolute(*line.replay_screenshots);
+    std::error_code error;
+    if (!std::filesystem::is_directory(*replay_screenshots, error) ||
+        ::access(replay_screenshots->c_str(), W_OK | X_OK) != 0) {
+      std::fprintf(stderr, "kobi: cannot keep the replay's screenshots in %s: %s\n",
+                   kobi::Printable(replay_screenshots->string()).c_str(),
+                   std::filesystem::is_directory(*replay_screenshots, error) ? std::strerror(errno)
+                                                                            : "not a directory");
+      return 1;
+    }
   }
   kobi::Replay replay;
   if (line.replay_file || line.verify_file) {
@@ -66,8 +124,6 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && verdict.won ? 0 : 1;
   }
 
-  const std::filesystem::path window_file =
-      kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   kobi::RememberedWindow remembered;
   if (!window_file.empty()) remembered = kobi::ReadWindowFile(window_file);
   if (remembered.note) std::fprintf(stderr, "KOBI: %s\n", remembered.note->c_str());
@@ -87,14 +143,18 @@ int main(int argc, char** argv) {
   if (line.replay_file) {
     kobi::ReplayPlatform::Options shown;
     shown.speed = {std::max(line.replay_speed, 1), line.replay_speed == 0};
-    shown.take_screenshot = [&platform] { platform->SaveScreenshotNow(); };
     if (voice) {
       shown.around_game = [&](kobi::ReplayPlatform& player, kobi::RunHooks& hooks) -> kobi::Platform& {
         replay_voice.emplace(*voice, [&player] { return player.Showing(); });
         return spoken.emplace(player, &*replay_voice, hooks).platform();
       };
     }
-    status = kobi::PlayReplay(*platform, replay, ".", shown);
+    kobi::ReplayScreenshots screenshots;
+    screenshots.save = [&platform](const std::filesystem::path& directory) {
+      return platform->SaveScreenshotNow(directory);
+    };
+    screenshots.kept_in = replay_screenshots;
+    status = kobi::PlayReplay(*platform, replay, ".", shown, nullptr, screenshots);
   } else {
     kobi::SessionRecording recording(*platform, ".", KOBI_VERSION, record_file);
     platform->TellScreenshots([&recording] { recording.ScreenshotTaken(); });

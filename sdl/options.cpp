@@ -16,7 +16,8 @@ namespace kobi {
 
 namespace {
 
-enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed, Verify };
+enum class Option { Help, Version, Fullscreen, Window, Size, Scale, Aspect, Mute, DataDir, Speak, Record, Replay, ReplaySpeed,
+                    ReplayScreenshots, Link, Verify };
 
 struct OptionName {
   std::string_view name;
@@ -25,7 +26,7 @@ struct OptionName {
   bool value_optional = false;  // only as --name=VALUE
 };
 
-constexpr std::array<OptionName, 14> kOptions = {{
+constexpr std::array<OptionName, 16> kOptions = {{
     {"help", Option::Help, false},
     {"version", Option::Version, false},
     {"fullscreen", Option::Fullscreen, false},
@@ -39,27 +40,10 @@ constexpr std::array<OptionName, 14> kOptions = {{
     {"record", Option::Record, true},
     {"replay", Option::Replay, true},
     {"replay-speed", Option::ReplaySpeed, true},
+    {"replay-screenshots", Option::ReplayScreenshots, true},
+    {"link", Option::Link, true},
     {"verify", Option::Verify, true},
 }};
-
-// The length of the UTF-8 sequence that starts `text` when it is a whole
-// one for a printing character (not one of the C1 controls); 0 otherwise.
-size_t PrintingUtf8Length(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                        : 0;
-  if (length == 0 || text.size() < length) return 0;
-  uint32_t code = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  const uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 CommandLine Failure(std::string error) {
   CommandLine line;
@@ -94,23 +78,6 @@ std::optional<int> WholeNumber(std::string_view text) {
 }
 
 }  // namespace
-
-std::string Printable(std::string_view text) {
-  std::string shown;
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    size_t length = c >= 0x20 && c < 0x7F ? 1 : PrintingUtf8Length(text);
-    if (length > 0) {
-      shown.append(text.substr(0, length));
-    } else {
-      constexpr char kHex[] = "0123456789abcdef";
-      shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-      length = 1;
-    }
-    text.remove_prefix(length);
-  }
-  return shown;
-}
 
 std::string_view ScalingName(Scaling scaling) {
   switch (scaling) {
@@ -240,6 +207,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         if (value.empty()) return Failure("option '" + spelled + "' needs a file");
         (option->option == Option::Record ? line.record_file : line.replay_file) = value;
         break;
+      case Option::ReplayScreenshots:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a directory");
+        line.replay_screenshots = value;
+        break;
+      case Option::Link:
+        if (value.empty()) return Failure("option '" + spelled + "' needs a file");
+        line.action = CommandLine::Action::Link;
+        line.link_file = value;
+        return line;
       case Option::Verify:
         if (value.empty()) return Failure("option '" + spelled + "' needs a file");
         line.verify_file = value;
@@ -258,6 +234,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
   }
   if (line.record_file && line.replay_file) return Failure("--record and --replay cannot go together");
+  if (line.replay_screenshots && !line.replay_file) return Failure("--replay-screenshots goes with --replay");
   if (line.verify_file && (line.record_file || line.replay_file))
     return Failure("--verify goes with neither --record nor --replay");
   return line;
@@ -315,6 +292,10 @@ std::string UsageText() {
          "                        your scores and settings are not touched\n"
          "  --replay-speed N      replay N times as fast: 1 (the default), 2, 4, 8,\n"
          "                        or max (as fast as it goes, no sound)\n"
+         "  --replay-screenshots DIR  keep the replay's screenshots in DIR (otherwise\n"
+         "                        they are not kept)\n"
+         "  --link FILE           print the web page's link that plays the replay in\n"
+         "                        FILE, and end\n"
          "  --verify FILE         play the replay in FILE with no window at full speed\n"
          "                        and say what it holds: a won game and its time\n"
          "                        (status 0), or what else (status 1)\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/printable_text.h"
 #include "platform/window_options.h"
 
 namespace kobi {
@@ -14,7 +15,7 @@ namespace kobi {
 inline constexpr int kExitUsage = 2;
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
+  enum class Action { Run, Help, Version, Link, Error };
   Action action = Action::Run;
   std::string error;  // for Action::Error: what was wrong, one line
 
@@ -31,6 +32,8 @@ struct CommandLine {
   std::optional<std::string> record_file;  // --record: the session goes there
   std::optional<std::string> replay_file;  // --replay: plays that instead
   int replay_speed = 1;                    // 1, 2, 4 or 8; 0 for max
+  std::optional<std::string> replay_screenshots;  // where a replay's screenshots are kept
+  std::optional<std::string> link_file;    // --link: the replay whose link is printed
   std::optional<std::string> verify_file;  // --verify: says what that replay holds
 };
 
@@ -51,10 +54,6 @@ WindowSettings SettingsToRemember(const CommandLine& line, const WindowSettings&
 
 std::string UsageText();
 std::string VersionText();
-
-// What the player typed, as it may be put on a terminal: a byte that does
-// not print (an escape sequence, say) becomes \xNN; printing UTF-8 stays.
-std::string Printable(std::string_view text);
 
 // The words for the values, as the command line and the remembered file spell them.
 std::string_view ScalingName(Scaling scaling);

@@ -3,11 +3,13 @@
 # the backend's own tests on SDL's dummy drivers.
 find_package(SDL2 REQUIRED)
 find_package(PNG REQUIRED)
+# A replay's link is gzip-compressed (Debian's zlib, which libpng needs too).
+find_package(ZLIB REQUIRED)
 file(GLOB KOBI_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM KOBI_SDL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 add_library(kobi_sdl STATIC ${KOBI_SDL_SOURCES})
 # libpng's headers only: the screenshots load the library when the first is taken.
-target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::SDL2 ${CMAKE_DL_LIBS})
+target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::SDL2 ZLIB::ZLIB ${CMAKE_DL_LIBS})
 target_include_directories(kobi_sdl PRIVATE ${PNG_INCLUDE_DIRS})
 target_compile_definitions(kobi_sdl PRIVATE ${PNG_DEFINITIONS})
 target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
@@ -15,6 +17,9 @@ target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 add_executable(kobi ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(kobi PRIVATE kobi_sdl kobi_replay)
 target_compile_definitions(kobi PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
+# Where the web page is published: `kobi --link` prints links to it.
+set(KOBI_SITE_URL "" CACHE STRING "The web page's address, for the links of kobi --link")
+target_compile_definitions(kobi PRIVATE KOBI_SITE_URL="${KOBI_SITE_URL}")
 if(KOBI_STATIC_CXX_RUNTIME)
   target_link_options(kobi PRIVATE -static-libstdc++ -static-libgcc)
 endif()
@@ -46,5 +51,6 @@ if(KOBI_TESTS)
             -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
   add_test(NAME kobi_launcher_options
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/launcher-check
+            -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
             -P ${CMAKE_SOURCE_DIR}/tests/launcher.cmake)
 endif()

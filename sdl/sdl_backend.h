@@ -1,7 +1,8 @@
 // The SDL machine itself, shared by the files that make it up: the window
 // (sdl_window.cpp), the picture in it (sdl_presenter.cpp), its input
 // (sdl_input.cpp), the speaker (sdl_sound_device.cpp) and the process's
-// signals and lost display (sdl_signals.cpp).
+// standard files and signals (process.cpp); the X server lost is
+// sdl_x11.cpp's.
 #pragma once
 
 #include <SDL.h>
@@ -30,7 +31,7 @@
 
 namespace kobi::sdl {
 
-// --- The process (sdl_signals.cpp) ---
+// --- The process (process.cpp) ---
 
 // Libraries write their own complaints to stderr while they look for a
 // display or a sound device (a dozen lines for a machine without one); the
@@ -131,7 +132,7 @@ class SdlPlatform final : public DesktopPlatform {
   void ShowError(const std::string& title, const std::string& text) override;
   void OnDisplayLost(std::function<int()> action) override;
   WindowSettings Window() const override;
-  void SaveScreenshotNow() override { TakeScreenshot(); }
+  std::optional<std::string> SaveScreenshotNow(const std::filesystem::path& directory) override;
   void TellScreenshots(std::function<void()> taken) override { screenshot_taken_ = std::move(taken); }
 
  private:

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/key_table.h"
 #include "platform/platform.h"
@@ -17,9 +20,10 @@ class DesktopPlatform : public Platform {
   // The window's size when not fullscreen, whether it is fullscreen now,
   // and how its picture is scaled.
   virtual WindowSettings Window() const = 0;
-  // Saves a screenshot of the picture shown now, as the screenshot key does
-  // (a replay saves the recorded ones).
-  virtual void SaveScreenshotNow() = 0;
+  // Saves a screenshot of the picture shown now into `directory`, as the
+  // screenshot key does but without a word (a replay saves the recorded
+  // ones); gives the reason when it could not.
+  virtual std::optional<std::string> SaveScreenshotNow(const std::filesystem::path& directory) = 0;
   // `taken` is told of every screenshot the player's key saves (a recording
   // notes them).
   virtual void TellScreenshots(std::function<void()> taken) = 0;

@@ -211,6 +211,18 @@ void SdlPlatform::CheckWindowSize() {
   redraw_needed_ = true;
 }
 
+std::optional<std::string> SdlPlatform::SaveScreenshotNow(const std::filesystem::path& directory) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  try {
+    SaveScreenshot(directory.string(), local, page_.data(), palette_);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
 void SdlPlatform::TakeScreenshot() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

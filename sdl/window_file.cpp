@@ -1,6 +1,8 @@
 // The remembered window, read from and written to window.conf.
 #include "sdl/window_file.h"
 
+#include "files/printable_text.h"
+
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 
@@ -22,13 +24,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // Text from the file in quotation marks, for a note on the terminal.
-std::string Quoted(std::string_view text) {
-  std::string shown = "'";
-  shown += text;
-  shown += '\'';
-  for (char& c : shown) c = c >= 32 && c < 127 ? c : '?';
-  return shown;
-}
+std::string Quoted(std::string_view text) { return "'" + Printable(text) + "'"; }
 
 }  // namespace
 
@@ -126,11 +122,11 @@ RememberedWindow ReadWindowFile(const std::filesystem::path& file) {
   // No file is the first start, when there is nothing to say.
   if (result.status == FileReadStatus::NotFound) return defaults;
   if (result.status == FileReadStatus::Refused) {
-    defaults.note = "cannot read " + file.string() + " (" + result.reason + "); the window starts as by default";
+    defaults.note = "cannot read " + Printable(file.string()) + " (" + result.reason + "); the window starts as by default";
     return defaults;
   }
   RememberedWindow read = ParseWindowFile(text);
-  if (read.note) read.note = file.string() + ": " + *read.note;
+  if (read.note) read.note = Printable(file.string()) + ": " + *read.note;
   return read;
 }
 

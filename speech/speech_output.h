@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window_options.h"
+#include "platform/speech_mode.h"
 
 namespace kobi {
 

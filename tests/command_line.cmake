@@ -21,6 +21,17 @@ if(NOT status EQUAL 2 OR NOT raw EQUAL -1 OR NOT err MATCHES "^kobi: unrecognize
   message(FATAL_ERROR "an option with an escape sequence: status ${status}, stderr '${err}'")
 endif()
 
+# A file named on the command line comes back escaped in every message.
+foreach(option --record --replay --link)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                          ${KOBI} ${option} "/nonexistent/${escape}]2;owned.kobirec"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(FIND "${err}" "${escape}" raw)
+  if(NOT status EQUAL 1 OR NOT raw EQUAL -1 OR NOT err MATCHES "/nonexistent/\\\\x1b]2;owned.kobirec")
+    message(FATAL_ERROR "kobi ${option} on a name with an escape sequence: status ${status}, stderr '${err}'")
+  endif()
+endforeach()
+
 # A recording that could not be kept, or a replay that cannot be played, is
 # refused before any window opens: status 1 and the file named.
 foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/nonexistent/a.kobirec;no such file")
@@ -34,6 +45,17 @@ foreach(bad "--record;/nonexistent/session.kobirec;No such file" "--replay;/none
     message(FATAL_ERROR "kobi ${args}: status ${status}, stderr '${err}'")
   endif()
 endforeach()
+
+# kobi --link: a replay's link on stdout, and a file that is not a replay
+# refused with its name.
+execute_process(COMMAND ${KOBI} --link ${GOLDEN}/won-easy.kobirec RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "#replay=[A-Za-z0-9_-]+\n$" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "kobi --link ${GOLDEN}/won-easy.kobirec: status ${status}, stdout '${out}', stderr '${err}'")
+endif()
+execute_process(COMMAND ${KOBI} --link ${MANUAL} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^kobi: [^\n]*kobi.6: not a KOBI replay")
+  message(FATAL_ERROR "kobi --link ${MANUAL}: status ${status}, stdout '${out}', stderr '${err}'")
+endif()
 
 # --verify plays a replay with no display at all and says what it holds on
 # stdout, status 0 for a won game only; a damaged file is named on stderr.

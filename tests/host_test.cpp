@@ -139,6 +139,32 @@ TEST(HostTest, AFileThatIsNoRegularFileOrFarTooLargeIsRefusedWithoutWaiting) {
   }
 }
 
+// A settings file of exactly the largest size the game reads (the shipped one
+// padded with blanks) plays; one byte more is refused before the menu.
+TEST(HostTest, ASettingsFileOfTheLargestSizeIsReadAndOneByteMoreIsNot) {
+  constexpr size_t kLargest = 256 * 1024;
+  for (const size_t size : {kLargest, kLargest + 1}) {
+    SCOPED_TRACE(size);
+    GameDirectory dir;
+    std::string bytes = dir.Bytes("kobi4.dat");
+    ASSERT_LT(bytes.size(), kLargest);
+    bytes.resize(size, ' ');
+    std::ofstream(dir.path() / "kobi4.dat", std::ios::binary | std::ios::trunc) << bytes;
+    HeadlessPlatform player;
+    player.Key('x').Esc();
+    const int status = RunGame(player, dir.path());
+    if (size == kLargest) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(player.errors(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(status, 1);
+      ASSERT_EQ(player.errors().size(), 1u);
+      EXPECT_EQ(player.errors()[0],
+                "KOBI: kobi4.dat: cannot be read (it is larger than 256 KB, far more than it can hold)");
+    }
+  }
+}
+
 TEST(HostTest, ASecondCopyOnTheSameDirectoryEndsWithoutTouchingTheFile) {
   GameDirectory dir;
   const std::string before = dir.Bytes("kobi4.dat");

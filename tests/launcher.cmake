@@ -32,6 +32,11 @@ foreach(short -h -V)
     message(FATAL_ERROR "kobi ${short}: '${out}', or it prepared a data directory")
   endif()
 endforeach()
+# A replay's link, from where the player is, needs none either.
+run(0 "^$" --link ${SOURCE_DIR}/tests/replays/won-easy.kobirec)
+if(NOT out MATCHES "#replay=[A-Za-z0-9_-]+\n$" OR EXISTS ${WORK}/data-home)
+  message(FATAL_ERROR "kobi --link: '${out}', or it prepared a data directory")
+endif()
 # Bad command lines: status 2 and the usage, from the launcher or the game.
 run(2 "option '--data-dir' requires an argument\nUsage: kobi" --mute --data-dir)
 run(2 "needs a directory" --data-dir=)

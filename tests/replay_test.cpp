@@ -9,11 +9,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 #include "headless/headless_platform.h"
+#include "replay/crash_recording.h"
 #include "platform/screenshot_picture.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
@@ -142,8 +144,8 @@ TEST(ReplayTest, SpacePausesEscStopsAndNoKeyReachesTheGame) {
     // Stopped, it is told once, with everything shown; a game that leaves
     // by itself (this one by Esc at the menu) needs no telling.
     EXPECT_EQ(ends, stop ? 1 : 0);
-    if (stop) EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
     if (stop) {
+      EXPECT_TRUE(log_at_end == log) << "nothing is shown or sounded after the replay's end is told";
       EXPECT_LT(log.size(), recorded.log.size());
       EXPECT_EQ(recorded.log.compare(0, log.size(), log), 0);
     } else {
@@ -372,6 +374,9 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(good, "\nlines ", "\nlines 99999999999"), "the number of lines"},
       {Replace(good, "\nlines 19\n", "\nlines 6000000\n"), "fewer lines than"},
       {Replace(good, "\n|", "\n#"), "settings is damaged"},
+      // The file's own text reaches the terminal with no byte it would act on.
+      {Replace(good, "behaviour 1\nversion test\n", "behaviour 2\nversion \\x1b]2;owned\\x07\n"),
+       "recorded by KOBI \\x1b]2;owned\\x07, whose"},
       // A pointer's move: a letter for the time, a character each way.
       {Replace(good, "\n1050 k1b\nend\n", "\nRO\nend\n"), "line 57: this event is damaged"},
       {Replace(good, "\n1050 k1b\nend\n", "\nR~O\nend\n"), "line 57: this event is damaged"},
@@ -386,6 +391,14 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(best, "\nchoice 1\n", "\nchoice 0\n"), "the state's choice"},
       {Replace(best, "\nsound 1\n", "\n"), "\"sound\" expected"},
       {Replace(best, "\npacing ", "\npacing nan "), "the state's pacing"},
+      // A clock is the sixteen hexadecimal digits of its bits, finite, or
+      // endless only where a wait may be.
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 36000.034 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 40e1940116872b0 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 ", "\npacing 7ff0000000000000 "), "the state's pacing"},
+      {Replace(best, "\npacing 40e1940116872b02 40e1940222222223 ", "\npacing 40e1940116872b02 7ff8000000000000 "),
+       "the state's pacing"},
+      {Replace(best, "\nspeaker 0000000000000000 ", "\nspeaker 42d0000000000000 "), "the state's speaker"},
       {Replace(best, "\nkeys\n", "\nkeys k4\n"), "the state's keys"},
       {Replace(best, "\nrandom ", "\nrandom x"), "the state's random"},
   };
@@ -394,6 +407,7 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
     const auto wrong = ParseReplay(c.text, parsed);
     ASSERT_TRUE(wrong.has_value()) << c.says;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
+    EXPECT_EQ(wrong->find_first_of("\x1b\x07"), std::string::npos) << *wrong;
   }
 }
 
@@ -423,6 +437,24 @@ TEST(BadReplayTest, FilesThatAreNoReplayAreRefusedByName) {
     EXPECT_EQ(wrong->rfind(ShownPath(c.file).string() + ": ", 0), 0u) << *wrong;
     EXPECT_NE(wrong->find(c.says), std::string::npos) << *wrong;
   }
+}
+
+// Crash replays are named by the local time of the crash; more in one
+// second are numbered, and every name stays a plain file name.
+TEST(CrashReplayTest, NamesStayPlainAndDistinct) {
+  char name[64];
+  CrashReplayName(1799046489, 3600, 0, name);
+  EXPECT_STREQ(name, "kobi-crash-20270104-080809.kobirec");
+  std::set<std::string> names;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    CrashReplayName(1799046489, -5 * 3600, attempt, name);
+    const std::string text = name;
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-"),
+              std::string::npos) << text;
+    names.insert(text);
+  }
+  EXPECT_EQ(names.size(), 100u);
+  EXPECT_TRUE(names.count("kobi-crash-20270104-020809-10.kobirec"));
 }
 
 // A replay goes into place whole, readable by the player alone, with no

@@ -74,7 +74,7 @@ function(kobi_web_module target output_name asyncify_only)
     -Oz -flto --profiling-funcs --closure 0 -sMALLOC=emmalloc
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
     "-sASYNCIFY_ONLY=${asyncify_only}"
-    -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0
+    -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0 -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0 -sDYNAMIC_EXECUTION=0
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
     ${libraries}
     --embed-file ${KOBI_SHIPPED}@/shipped)
@@ -98,13 +98,17 @@ add_dependencies(kobi_web kobi_web_reaching)
 # The script and the page are minified by terser, Debian's node-terser
 # (which, as Debian's emscripten, finds what it needs in /usr/share/nodejs).
 set(KOBI_WEB_MINIFY ${CMAKE_CURRENT_LIST_DIR}/minify_script.js)
+# The module's data, which the optimiser cuts at every run of zeros, is
+# written as one segment again: smaller once compressed.
+set(KOBI_JOIN_DATA ${CMAKE_CURRENT_LIST_DIR}/join_data.py)
 set(KOBI_WEB_NODE ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node)
 add_custom_command(OUTPUT ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} check ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/waits.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_SITE}
-  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_SITE}/kobi.wasm
+  COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/kobi-plain.wasm
+  COMMAND python3 ${KOBI_JOIN_DATA} ${KOBI_WEB_LINKED}/kobi-plain.wasm ${KOBI_SITE}/kobi.wasm
   COMMAND ${KOBI_WEB_NODE} ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
-  DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_MINIFY}
+  DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_JOIN_DATA} ${KOBI_WEB_MINIFY}
   COMMENT "Checking the module's waits, writing the module and the minified script")
 # The page and what installs it, then the service worker, which names the
 # build after all of them: redone whenever the module or any of them changes.

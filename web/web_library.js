@@ -243,7 +243,7 @@ mergeInto(LibraryManager.library, {
       if (page.audio) page.audio.suspend();
       page.call('kobi_web_page_hidden', [page.platform]);
       KobiStorage.save(function (error) {
-        if (error) KobiStorage.showMessage('KOBI: Your scores and settings could not be saved: ' + KobiStorage.describe(error));
+        if (error) KobiStorage.showMessage(KobiStorage.notSaved + KobiStorage.describe(error));
         KobiStorage.takenOver = true;
         if (KobiStorage.release) KobiStorage.release();
         page.showEnded(error ? 1 : 0);
@@ -417,6 +417,71 @@ mergeInto(LibraryManager.library, {
     window.kobiReplayLog = [];
     document.body.dataset.kobiReplay = 'playing';
     return speed === 'max' ? 0 : ['1', '2', '4', '8'].indexOf(speed) >= 0 ? Number(speed) : 1;
+  },
+
+  // The replay in the page's address (#replay= and the file gzip-compressed
+  // in base64url), as `directory`/link.kobirec: a link is anyone's, so it is
+  // held to limits while it is read (`largestLink` characters, `largestReplay`
+  // bytes uncompressed, counted as they come: no zip bomb) and nothing of it
+  // is stored. Gives null when the address holds none, "" when the file is
+  // written, or what is wrong with the link; `speed` gets the speed that
+  // ?replay-speed= asks for (1, 2, 4, 8, or 0 for max; 1 without).
+  kobi_web_take_linked_replay__deps: ['$KobiStorage', '$stringToNewUTF8'],
+  kobi_web_take_linked_replay: function (directory, largestLink, largestReplay, speed) {
+    var mark = '#replay=';
+    if (location.hash.indexOf(mark) !== 0) return 0;
+    var dir = UTF8ToString(directory);
+    var asked = new URLSearchParams(location.search).get('replay-speed');
+    HEAP32[speed >> 2] = asked === 'max' ? 0 : ['2', '4', '8'].indexOf(asked) >= 0 ? Number(asked) : 1;
+    return Asyncify.handleSleep(function (wakeUp) {
+      var answer = function (text) { wakeUp(stringToNewUTF8(text)); };
+      var text = location.hash.substring(mark.length);
+      if (text.length > largestLink)
+        return answer('the link is ' + text.length + ' characters long; the page takes at most ' + largestLink);
+      if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1)
+        return answer('the link is damaged (it is not base64url)');
+      if (typeof DecompressionStream !== 'function')
+        return answer('this browser cannot uncompress it (no DecompressionStream)');
+      var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+      var packed = new Uint8Array(binary.length);
+      for (var i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
+      var reader;
+      try {
+        reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+      } catch (error) {
+        return answer('the link is damaged (' + error + ')');
+      }
+      var parts = [], total = 0;
+      var next = function () {
+        reader.read().then(function (step) {
+          if (step.done) {
+            var contents = new Uint8Array(total), at = 0;
+            parts.forEach(function (part) { contents.set(part, at); at += part.length; });
+            KobiStorage.forgetFirstLock();
+            try { FS.mkdir(dir); } catch (exists) {}
+            FS.writeFile(dir + '/link.kobirec', contents);
+            window.kobiReplayLog = [];
+            document.body.dataset.kobiReplay = 'playing';
+            return answer('');
+          }
+          total += step.value.length;
+          if (total > largestReplay) {
+            reader.cancel().catch(function () {});
+            return answer('its replay is larger than ' + Math.round(largestReplay / 1048576) + ' MB uncompressed');
+          }
+          parts.push(step.value);
+          next();
+        }, function (error) {
+          answer('the link is damaged (its compressed data: ' + error.message + ')');
+        });
+      };
+      next();
+    });
+  },
+
+  // The limits of a replay's link, for the page's "Copy link".
+  kobi_web_replay_link_limits: function (largestLink) {
+    window.kobiLargestReplayLink = largestLink;
   },
 
   // One line of what the replay shows and sounds, for the tests.

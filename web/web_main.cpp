@@ -15,7 +15,6 @@
 #include "web/web_screens.h"
 #include "web/web_replays.h"
 #include "replay/session_replays.h"
-#include "settings/settings_file.h"
 
 extern "C" {
 // web_storage.js
@@ -24,6 +23,7 @@ void kobi_web_release_lock();
 void kobi_web_start_loading_storage(const char* path);
 int kobi_web_wait_for_storage();
 void kobi_web_copy_missing_files(const char* from, const char* to);
+void kobi_web_tell_not_saved(const char* message);
 int kobi_web_store_storage(char* reason, int reason_size);
 // web_library.js
 void kobi_web_wait_to_play_again();
@@ -40,7 +40,7 @@ constexpr const char* kShipped = "/shipped";
 int StoreSettings(kobi::Platform& platform, int status) {
   char reason[512] = {};
   if (kobi_web_store_storage(reason, sizeof reason) == 0) return status;
-  platform.ShowError("KOBI", std::string("Your scores and settings could not be saved: ") + reason);
+  platform.ShowError("KOBI", std::string(kobi::kSettingsNotSaved) + reason);
   return 1;
 }
 
@@ -70,11 +70,7 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
     }
     // The name entry says when it reads a name.
     page.WatchForNameEntry([session] { return session->name_entry.typing; });
-    page.OnPageHidden([session, &page] {
-      const std::filesystem::path file = session->files / kobi::kSettingsFileName;
-      if (auto reason = kobi::SaveSettings(session->settings, file))
-        page.ShowError("KOBI", "Your scores and settings could not be saved: " + *reason);
-    });
+    page.OnPageHidden([session] { kobi::SaveSettingsOrTell(*session); });
   };
   hooks.screen_observers.push_back([&page](kobi::Session&, kobi::Next next) {
     using Screen = kobi::WebPlatform::Screen;
@@ -92,6 +88,8 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
 int main() {
   auto platform = kobi::CreateWebPlatform();
   kobi::WebPlatform& page = *platform;
+  // The storage's own saves tell a failure with the game's words.
+  kobi_web_tell_not_saved(std::string(kobi::kSettingsNotSaved).c_str());
   // The announcer always follows the game; the page's checkbox decides
   // whether its live region passes them on.
   kobi::PageSpeech speech;

@@ -1,5 +1,6 @@
 // Replays on the web page: a replay file the player chose or dropped on the
-// page plays there instead of a game (the page reloads with it).
+// page (the page reloads with it), or the one in the page's address (a
+// link), plays there instead of a game.
 #pragma once
 
 #include <filesystem>
@@ -10,10 +11,11 @@
 
 namespace kobi {
 
-// Plays the replay the player chose, if any, and gives the run's status;
-// nothing when none was chosen. Every frame and tone is logged for the page
-// (window.kobiReplayLog), as the golden replays compare them. The replayed
-// game is announced on `speech` from where the replay begins to show.
+// Plays the replay the player chose, or else the page's address holds, and
+// gives the run's status; nothing when there is none. Every frame and tone is
+// logged for the page (window.kobiReplayLog), as the golden replays compare
+// them. The replayed game is announced on `speech` from where the replay
+// begins to show.
 std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures, SpeechOutput& speech);
 
 }  // namespace kobi

@@ -24,6 +24,7 @@ mergeInto(LibraryManager.library, {
     channel: null,
     onTakeOver: null,  // asks the game to save and stop
     takenOver: false,  // the game stopped for another tab
+    notSaved: '',      // "KOBI: " and the game's words for a failed save, before the reason
 
     // Runs `work(finish)` and calls `callback` once: with what work finishes
     // with, with what it throws, or with a failure after the time limit
@@ -178,7 +179,7 @@ mergeInto(LibraryManager.library, {
         });
       }, function (error) {
         storage.lastFailed = Boolean(error);
-        if (error) console.error('KOBI: Your scores and settings could not be saved: ' + storage.describe(error));
+        if (error) console.error(storage.notSaved + storage.describe(error));
         callback(error);
       });
     },
@@ -189,7 +190,7 @@ mergeInto(LibraryManager.library, {
       var storage = KobiStorage;
       if (!storage.holding || !storage.loaded) return;
       storage.save(function (error) {
-        if (error) storage.showMessage('KOBI: Your scores and settings could not be saved: ' + storage.describe(error));
+        if (error) storage.showMessage(storage.notSaved + storage.describe(error));
       });
     },
 
@@ -337,6 +338,10 @@ mergeInto(LibraryManager.library, {
   kobi_web_release_lock: function () {
     if (KobiStorage.release) KobiStorage.release();
   },
+
+  // The game's words for a failed save, which the storage's own saves use.
+  kobi_web_tell_not_saved__deps: ['$KobiStorage'],
+  kobi_web_tell_not_saved: function (message) { KobiStorage.notSaved = 'KOBI: ' + UTF8ToString(message); },
 
   // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
   kobi_web_copy_missing_files: function (from, to) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +66,54 @@ TEST(ScalerTest, RedrawingSomeRowsGivesWhatAWholeRedrawGives) {
     const PictureRect rect = LetterboxRect(w, h);
     EXPECT_LE(rows.count, 2 * rect.h / kScreenHeight + 2);
     EXPECT_GT(rows.count, 0);
+  }
+}
+
+// Each mixed pixel of an edge takes the lit side by the part of it that lies
+// there, to the nearest of the 256 levels of a blend. Black and white give
+// the weight back exactly: a channel of white mixed in by weight w reads
+// w - 1 (0 for a weight of 0 or 1).
+TEST(SharpScalerTest, AnEdgesMixedPixelIsTheNearestLevelToThePartCovered) {
+  const std::array<uint32_t, 16> colours = {0x000000, 0xFFFFFF};
+  for (const bool across : {true, false}) {
+    // Stripes 7 columns (or 5 rows) wide, so that edges fall at every place in a window pixel.
+    const int stripe = across ? 7 : 5;
+    std::vector<uint8_t> page(kPagePixels);
+    for (int i = 0; i < kPagePixels; ++i) {
+      const int along = across ? i % kScreenWidth : i / kScreenWidth;
+      page[i] = static_cast<uint8_t>(along / stripe % 2);
+    }
+    for (const auto& [w, h] : {std::pair{1000, 750}, std::pair{1440, 1080}, std::pair{2000, 1500}}) {
+      SCOPED_TRACE(testing::Message() << (across ? "columns " : "rows ") << w << "x" << h);
+      Scaler scaler;
+      std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+      scaler.Scale(page.data(), colours, 0, out.data(), w, h, w);
+      const PictureRect rect = LetterboxRect(w, h);
+      const int length = across ? rect.w : rect.h, screen_length = across ? kScreenWidth : kScreenHeight;
+      int mixed = 0;
+      for (int i = 0; i < length; ++i) {
+        // The lit part of window pixel i: the screen pixels it covers each span length / screen_length.
+        double lit = 0;
+        for (int s = i * screen_length / length;
+             s <= std::min((i + 1) * screen_length / length, screen_length - 1); ++s) {
+          if (s / stripe % 2 == 0) continue;
+          const double from = static_cast<double>(s) * length / screen_length,
+                       to = from + static_cast<double>(length) / screen_length;
+          lit += std::max(0.0, std::min<double>(to, i + 1) - std::max<double>(from, i));
+        }
+        if (lit <= 0 || lit >= 1) continue;
+        ++mixed;
+        const int x = across ? rect.x + i : rect.x + rect.w / 2,
+                  y = across ? rect.y + rect.h / 2 : rect.y + i;
+        const int channel = static_cast<int>(out[static_cast<size_t>(y) * w + x] & 0xFF);
+        const double wanted = 256 * lit;
+        const bool nearest =
+            std::abs(channel + 1 - wanted) <= 0.5 + 1e-9 || (channel == 0 && wanted <= 0.5 + 1e-9);
+        ASSERT_TRUE(nearest) << "pixel " << i << ": reads " << channel << ", lit part " << lit
+                             << " of 256 is " << wanted;
+      }
+      EXPECT_GT(mixed, 0);
+    }
   }
 }
 

@@ -139,7 +139,10 @@ TEST(CommandLineTest, TheReplayOptions) {
       {{"--record"}, -1, "option '--record' requires an argument"},
       {{"--record", "s.kobirec", "--replay", "a.kobirec"}, -1, "--record and --replay cannot go together"},
       {{"--replay"}, -1, "option '--replay' requires an argument"},
-      {{"--repl", "a"}, -1, "option '--repl' is ambiguous; possibilities: '--replay' '--replay-speed'"},
+      {{"--repl", "a"}, -1,
+       "option '--repl' is ambiguous; possibilities: '--replay' '--replay-speed' '--replay-screenshots'"},
+      {{"--replay-screenshots", "shots"}, -1, "--replay-screenshots goes with --replay"},
+      {{"--replay", "a.kobirec", "--replay-screenshots="}, -1, "option '--replay-screenshots' needs a directory"},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -154,6 +157,12 @@ TEST(CommandLineTest, TheReplayOptions) {
   }
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--record", "s.kobirec"}).record_file, "s.kobirec");
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--rec", "s.kobirec"}).record_file, "s.kobirec");
+  const CommandLine kept =
+      ParseCommandLine(std::vector<std::string>{"--replay", "a.kobirec", "--replay-screenshots", "shots"});
+  EXPECT_EQ(kept.replay_screenshots, "shots");
+  const CommandLine link = ParseCommandLine(std::vector<std::string>{"--link", "a.kobirec", "--bogus"});
+  EXPECT_EQ(link.action, CommandLine::Action::Link);
+  EXPECT_EQ(link.link_file, "a.kobirec");
 }
 
 TEST(CommandLineTest, OptionsHoldForTheRunAndAreNotRemembered) {
@@ -186,7 +195,7 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option :
        {"--help, -h", "--version, -V", "--fullscreen", "--window", "--size WIDTHxHEIGHT", "--scale", "--aspect",
-        "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "--record FILE", "--replay FILE", "--replay-speed N", "sharp", "nearest", "integer", "4:3", "square"}) {
+        "--mute", "--speak[=HOW]", "voice", "text", "off", "--data-dir DIR", "--record FILE", "--replay FILE", "--replay-speed N", "--replay-screenshots DIR", "--link FILE", "sharp", "nearest", "integer", "4:3", "square"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText().rfind("kobi ", 0), 0u);
@@ -249,7 +258,8 @@ TEST_F(WindowFileTest, DamagedOrMissingFileGivesDefaultsAndOneLineNote) {
       {"speech = text\n", Speaking(Speech::Text), ""},
       {"size=1000x700\nspeech = on\n", With(1000, 700, false),
        "line 2: speech 'on' is not voice, text or off; the defaults are used instead"},
-      {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700"},
+      {std::string("size=1000x700\0\xff\n", 16), With(0, 0, false), "line 1: size '1000x700\\x00\\xff'"},
+      {"scale=\x1b]2;owned\x07\n", With(0, 0, false), "line 1: scale '\\x1b]2;owned\\x07' is not sharp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

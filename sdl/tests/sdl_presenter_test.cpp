@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,21 @@ PointerPicture PointerAt(int x, int y) {
   return pointer;
 }
 
+// The window after the frames presented one after another through a new
+// platform.
+std::vector<uint32_t> WindowAfter(const std::vector<Frame>& frames) {
+  auto platform = CreateSdlPlatform();
+  if (platform == nullptr) return {};
+  for (const Frame& frame : frames) platform->Present(frame);
+  return WindowPixels();
+}
+
+size_t PixelsDiffering(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) differing += a[i] != b[i];
+  return differing;
+}
+
 // One frame after another through a platform, and the last one alone through
 // a new platform: the window must look the same.
 TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
@@ -87,6 +103,23 @@ TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
   size_t differing = 0;
   for (size_t i = 0; i < at_once.size(); ++i) differing += step_by_step[i] != at_once[i];
   EXPECT_EQ(differing, 0u);
+}
+
+// A tall change, and the pointer moving over its upper part: the pointer's
+// squares go into the tall one's box, which must keep all the tall one's rows.
+TEST(SdlPresenterTest, ARegionJoinedToATallerOneKeepsItsRows) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  Display before;
+  before.OpenDisplay();
+  Display after = before;
+  after.FillBox(100, 100, 300, 250, 3);
+  const std::vector<uint32_t> step_by_step =
+      WindowAfter({FrameOf(before, PointerAt(200, 110)), FrameOf(after, PointerAt(204, 112))});
+  const std::vector<uint32_t> at_once = WindowAfter({FrameOf(after, PointerAt(204, 112))});
+  ASSERT_FALSE(at_once.empty());
+  ASSERT_EQ(step_by_step.size(), at_once.size());
+  EXPECT_EQ(PixelsDiffering(step_by_step, at_once), 0u);
 }
 
 // A pointer wholly off the screen (the platform takes the frame as it comes)

@@ -5,6 +5,7 @@ player's settings."""
 
 import subprocess
 import shutil
+import signal
 import tempfile
 import time
 from pathlib import Path
@@ -50,13 +51,18 @@ def scenario_replay_round_trip(suite):
     note("recorded %d screenshots into a %d-byte replay" % (len(recorded), recording.stat().st_size))
 
     for speed in ("max", "8", "1"):
+        kept = Path(tempfile.mkdtemp(prefix="kobi-e2e-replay-shots-"))
         replay = suite.start("replay-play-%s" % speed, wait_for_window=False,
-                             args=("--replay", str(recording), "--replay-speed", speed))
+                             args=("--replay", str(recording), "--replay-speed", speed,
+                                   "--replay-screenshots", str(kept)))
         settings_before = replay.settings.read_bytes()
         started = time.monotonic()
         expect_exit(replay, 0, "the replay at %s" % speed, timeout=30)
         took = time.monotonic() - started
-        replayed = [p.read_bytes() for p in shots_of(replay.directory)]
+        if shots_of(replay.directory):
+            fail("the replay at %s saved screenshots into the data directory" % speed)
+        replayed = [p.read_bytes() for p in shots_of(kept)]
+        shutil.rmtree(kept, ignore_errors=True)
         if len(replayed) != len(recorded):
             fail("the replay at %s saved %d screenshots, the session %d: %s"
                  % (speed, len(replayed), len(recorded), replay.stderr_text()))
@@ -136,9 +142,109 @@ def scenario_best_time_killed(suite):
     note("best time killed: kobi4.dat kept %d s and Kim, and its replay verifies: %s" % (score, verify.stdout.strip()))
 
 
+def scenario_record_refused(suite):
+    """--record onto a file of the game's own, or onto any existing file that
+    is not a replay, is refused before the session: status 2, the file named,
+    not one byte of it changed."""
+    for target in ("kobi4.dat", "cat7.kbi", "tail22.kbi", ".config/kobi/window.conf", "notes.txt", "subdir"):
+        directory = Path(tempfile.mkdtemp(prefix="kobi-e2e-record-refused-"))
+        for source in suite.data_files:
+            shutil.copy(source, directory)
+        (directory / "notes.txt").write_bytes(b"not a replay\n")
+        (directory / "subdir").mkdir()
+        path = directory / target
+        before = path.read_bytes() if path.is_file() else None
+        game = suite.start("record-refused", wait_for_window=False, directory=directory, args=("--record", target))
+        expect_exit(game, 2, "kobi --record %s" % target)
+        text = game.stderr_text()
+        if "cannot record into" not in text or path.name not in text:
+            fail("kobi --record %s said %r" % (target, text))
+        after = path.read_bytes() if path.is_file() else None
+        if after != before or not (directory / "subdir").is_dir():
+            fail("kobi --record %s changed the file" % target)
+        if target.endswith("window.conf") and path.exists():
+            fail("kobi --record onto the window file left a file there")
+    note("--record onto kobi4.dat, the title pictures, window.conf, a text file, a directory:"
+         " status 2, named, untouched")
+
+
+GOLDEN = Path(__file__).resolve().parent.parent / "replays"
+
+
+def with_screenshots(replay, count):
+    """The replay's text with a screenshot asked for at each of its first `count` events."""
+    lines = replay.read_bytes().split(b"\n")
+    start = lines.index(next(line for line in lines if line.startswith(b"events "))) + 1
+    for i in range(start, start + count):
+        lines[i] += b" s"
+    return b"\n".join(lines)
+
+
+def scenario_replay_leaves_nothing(suite):
+    """A replay's files stay its own: its screenshots go into its own
+    directory and are kept only in the --replay-screenshots one, a few hundred
+    at most; however it ends (its end, SIGTERM, a crash, the display lost) its
+    directory is removed and it claims no save."""
+    scratch = Path(tempfile.mkdtemp(prefix="kobi-e2e-replay-scratch-"))
+    forged = scratch / "shots.kobirec"
+    # A file of the first format, where every event is a line of its own.
+    forged.write_bytes(with_screenshots(GOLDEN / "format-1" / "won-easy.kobirec", 400))
+    temporary = scratch / "tmp"
+    temporary.mkdir()
+    env = {"TMPDIR": str(temporary)}
+
+    def left_behind():
+        return sorted(p.name for p in temporary.iterdir())
+
+    kept = scratch / "kept"
+    kept.mkdir()
+    for keep in (False, True):
+        args = ("--replay", str(forged), "--replay-speed", "max") + (("--replay-screenshots", str(kept)) if keep else ())
+        game = suite.start("replay-shots", wait_for_window=False, env=env, args=args)
+        expect_exit(game, 0, "a replay asking for 400 screenshots", timeout=60)
+        if shots_of(game.directory):
+            fail("a replay saved %d screenshots into the data directory" % len(shots_of(game.directory)))
+        if left_behind():
+            fail("a replay left %s in its temporary directory" % left_behind())
+        shots = shots_of(kept)
+        if keep and not 1 <= len(shots) <= 300:
+            fail("--replay-screenshots kept %d of the 400 screenshots asked for" % len(shots))
+        if not keep and shots:
+            fail("screenshots were kept without --replay-screenshots")
+    note("400 screenshots asked for: none in the data directory, %d kept in --replay-screenshots,"
+         " nothing left in $TMPDIR" % len(shots_of(kept)))
+
+    from host_scenarios import own_server_game
+    for how in ("SIGTERM", "SIGSEGV", "the display lost"):
+        server, game = own_server_game(suite, "replay-ended", env=env,
+                                       args=("--replay", str(GOLDEN / "won-easy.kobirec")))
+        time.sleep(1.0)
+        game.check_running()
+        if not left_behind():
+            fail("the replay runs in no directory of its own under $TMPDIR")
+        if how == "SIGTERM":
+            game.signal(signal.SIGTERM)
+            expect_exit(game, 0, "a replay ended by SIGTERM")
+        elif how == "SIGSEGV":
+            # As a crash replay does when it crashes again where it did.
+            game.signal(signal.SIGSEGV)
+            expect_exit(game, -signal.SIGSEGV, "a replay that crashed")
+        else:
+            server.close()
+            expect_exit(game, 3, "a replay whose display was lost")
+        text = game.stderr_text()
+        if left_behind() or "saved" in text:
+            fail("a replay ended by %s left %s in $TMPDIR and said %r" % (how, left_behind(), text))
+        server.close()
+    shutil.rmtree(scratch, ignore_errors=True)
+    note("a replay ended by SIGTERM, a crash or a lost display: its directory removed, no word of a save")
+
+
 REPLAY_SCENARIOS = {
     "best-time-killed": scenario_best_time_killed,
     "best-time-replay": scenario_best_time_replay,
     "replay-round-trip": scenario_replay_round_trip,
     "replay-refused": scenario_replay_refused,
+    "record-refused": scenario_record_refused,
+    "replay-leaves-nothing": scenario_replay_leaves_nothing,
 }

@@ -27,3 +27,20 @@ if(NOT status MATCHES "Child aborted|Subprocess aborted" OR NOT replayed STREQUA
   message(FATAL_ERROR "the crash replay did not abort as the session did (${status}): '${recorded}' then '${replayed}': ${err}")
 endif()
 message(STATUS "the crash replay ${crash} ${replayed}, as the session did")
+
+# A crash where its replay cannot be written (here a file size limit, as a
+# full disk) says so, and leaves no file that looks like a replay.
+file(REMOVE_RECURSE ${WORK}/full)
+file(MAKE_DIRECTORY ${WORK}/full)
+foreach(file IN LISTS DATA)
+  file(COPY ${file} DESTINATION ${WORK}/full)
+endforeach()
+execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 0; exec \"$0\" record \"$1\"" ${PROBE} ${WORK}/full
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+file(GLOB crash ${WORK}/full/kobi-crash-*)
+if(NOT status MATCHES "Child aborted|Subprocess aborted|134" OR NOT crash STREQUAL ""
+   OR NOT err MATCHES "its replay could not be written in [^\n]*full: the file size limit is reached\n"
+   OR err MATCHES "the replay of the session so far is in")
+  message(FATAL_ERROR "a crash with no room for its replay (${status}): files '${crash}', stderr '${err}'")
+endif()
+message(STATUS "a crash with no room for its replay says so and leaves no file")

@@ -129,6 +129,13 @@ async function main() {
       return {};
     },
     async reload({ id }) { await games.get(id).page.reload(); return {}; },
+    // The tab goes to another address (a link that plays a replay).
+    async goto({ id, url }) { await games.get(id).page.goto(url); return {}; },
+    // The page's origin may use the clipboard (a player who allowed it).
+    async grant({ id, permissions, origin }) {
+      await games.get(id).context.grantPermissions(permissions, { origin });
+      return {};
+    },
     async keys({ id, names }) {
       for (const name of names) await games.get(id).page.keyboard.press(KEYS[name] || name, { delay: 10 });
       return {};

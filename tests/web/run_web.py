@@ -33,7 +33,7 @@ import run_e2e  # noqa: E402  the desktop suite's scenarios, run here on the pag
 from kobi_checks import Kit, fail, number_text  # noqa: E402
 from kobi_screen import HEIGHT, WIDTH, Shot  # noqa: E402
 from kobi_session import E2EError, run_from_command_line, settings_lines, wait_for, write_settings  # noqa: E402
-from kobi_checks import menu_cursor_at  # noqa: E402
+from kobi_checks import check_cursor_moved, menu_cursor_at  # noqa: E402
 from run_e2e import (SOUND_LINE, check_marks, click_menu_item, framed_at, read_game, is_menu, custom_layout, expect_exit, expect_settings,  # noqa: E402
                      is_low_scores, learn_menu_and_colours, note, quiet_saved, quiet_settings, to_menu)
 
@@ -477,6 +477,39 @@ def scenario_best_time(suite):
     note("leaving the page saves: the sound switched on before a reload is on after it")
 
 
+def scenario_keypad(suite):
+    """The keypad as on the PC: with Num Lock off its 8 and 2 move the menu's
+    frame as Up and Down do; with Num Lock on its 8 types a digit, which is
+    any other key there and starts the framed game."""
+    game = suite.start("keypad")
+    first = to_menu(game)
+
+    def keypad(key, code, key_code):
+        """A keypad key as the browser tells it: with Num Lock on its key is the digit it types,
+        with Num Lock off its arrow."""
+        typed = {"type": "keyDown", "text": key} if len(key) == 1 else {"type": "rawKeyDown"}
+        for event in (typed, {"type": "keyUp"}):
+            game.bridge.call("cdp", id=game.id, method="Input.dispatchKeyEvent",
+                             params=dict(event, key=key, code=code, windowsVirtualKeyCode=key_code))
+
+    def num_lock_off(before, key, code, key_code, old_item, new_item):
+        """A keypad key with Num Lock off, which moves only the menu's frame."""
+        keypad(key, code, key_code)
+        at = menu_cursor_at(new_item)
+        shot = game.shot_until("the menu frame on item %d" % new_item, lambda s: s.region(*at) != before.region(*at))
+        check_cursor_moved(before, shot, menu_cursor_at(old_item), at, "%s from menu item %d" % (code, old_item))
+        return shot
+
+    shot = num_lock_off(first, "ArrowUp", "Numpad8", 38, 1, 8)
+    num_lock_off(shot, "ArrowDown", "Numpad2", 40, 8, 1)
+    note("keypad: with Num Lock off the keypad's 8 and 2 move the menu's frame up and down")
+    keypad("8", "Numpad8", 104)
+    game.shot_until("the easy game after the keypad's digit 8", run_e2e.is_board)
+    note("keypad: with Num Lock on the keypad's 8 is a digit, and starts the framed easy game")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc in the game")
+
+
 def scenario_damaged(suite):
     """A damaged stored kobi4.dat is made sane as on the desktop; one that
     ends early stops the game with the desktop's message."""
@@ -642,6 +675,12 @@ def scenario_storage_full(suite):
     origin = game.site.url.rstrip("/")
     game.bridge.call("cdp", id=game.id, method="Storage.overrideQuotaForOrigin",
                      params={"origin": origin, "quotaSize": 1})
+    # The page hidden while the game plays: the storage's own save fails, in the same words.
+    game.evaluate("() => { window.dispatchEvent(new Event('pagehide')); return true; }")
+    wait_for("the hidden page's failed save to be told", lambda: game.message_text() != "", 10)
+    if not game.message_text().startswith(SAVE_FAILED):
+        fail("a save into a full storage as the page is hidden should say %r, not %r"
+             % (SAVE_FAILED + "…)", game.message_text()))
     game.keys("Escape")
     expect_exit(game, 1, "Esc with the browser's storage full")
     message = game.message_text()
@@ -1048,6 +1087,7 @@ SCENARIOS = {
     "menu": run_e2e.scenario_menu,
     "games": scenario_games,
     "best-time": scenario_best_time,
+    "keypad": scenario_keypad,
     "damaged": scenario_damaged,
     "sound": scenario_sound,
     "slow-storage": scenario_slow_storage,
