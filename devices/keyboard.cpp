@@ -10,7 +10,9 @@ int KeyCode(const std::string& key_text) {
 
 std::string TakeKeyText(Machine& machine) {
   machine.CheckQuit();
-  return machine.platform().TakeKeyText();
+  std::string text = machine.platform().TakeKeyText();
+  if (!text.empty()) machine.KeyTaken();
+  return text;
 }
 
 std::optional<int> PollKey(Machine& machine) {

@@ -9,7 +9,6 @@ Frame Machine::CurrentFrame() const {
   Frame frame;
   frame.pixels = display_.PagePixels(display_.VisiblePage());
   frame.palette = display_.Palette();
-  frame.page_changed = display_.VisibleVersion() != presented_version_;
   const bool shown = MousePresent == 1 && mouse.visibility == 0 && mouse.shape != nullptr &&
                      mouse.page == display_.VisiblePage();
   if (shown) {
@@ -35,14 +34,23 @@ bool Machine::Changed(const Frame& frame) const {
 void Machine::PresentIfChanged() {
   Frame frame = CurrentFrame();
   if (!Changed(frame)) return;
-  // Only a frame on its way to the window needs its changed rows.
-  if (frame.page_changed) frame.changed_rows = display_.ChangedRowsSince(presented_version_);
   // Frames are counted from the start of a present: showing one takes a
   // moment, which must not slow the frames down.
   last_present_ = platform_.Clock();
-  platform_.Present(frame);
   presented_version_ = display_.VisibleVersion();
   presented_pointer_ = frame.pointer;
+  Show(frame);
+}
+
+void Machine::Show(Frame frame) {
+  const bool page_changed = display_.VisibleVersion() != shown_version_;
+  if (!page_changed && SamePointer(frame.pointer, shown_pointer_)) return;
+  frame.page_changed = page_changed;
+  // Only a frame on its way to the window needs its changed rows.
+  if (page_changed) frame.changed_rows = display_.ChangedRowsSince(shown_version_);
+  platform_.Present(frame);
+  shown_version_ = display_.VisibleVersion();
+  shown_pointer_ = frame.pointer;
 }
 
 Machine::Pacing Machine::pacing() const {
@@ -57,6 +65,8 @@ void Machine::SetPacing(const Pacing& pacing) {
   press_passed_ = pacing.press_passed;
   presented_version_ = pacing.page_presented ? display_.VisibleVersion() : 0;
   presented_pointer_ = pacing.presented_pointer;
+  shown_version_ = presented_version_;
+  shown_pointer_ = presented_pointer_;
 }
 
 void Machine::CheckQuit() {
@@ -67,12 +77,18 @@ void Machine::Idle() {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   CheckQuit();
   const double now = platform_.Clock();
-  // At most one present per display frame; a change that comes sooner is
-  // shown when the frame is due. (Compare with the sum itself, so that
+  // At most one present per display frame for what changes in a stream (the
+  // pointer moving, the title's animation); such a change that comes sooner
+  // is shown when the frame is due. (Compare with the sum itself, so that
   // rounding can never give a deadline that has already passed.) What the
-  // screen did by itself at its time (a new second) is shown at once.
+  // screen did by itself at its time (a new second) is shown at once, and
+  // so is the answer to a key or a click: the player is waiting for it.
   if (now >= last_present_ + kFramePeriod || now >= woken_for_) PresentIfChanged();
+  // The answer is shown beside the frames' pace, which it leaves as it was:
+  // the waits' deadlines, and so a replay's clock, do not depend on it.
+  if (answer_input_) Show(CurrentFrame());
   woken_for_ = kNever;
+  answer_input_ = false;
   const double next_frame = last_present_ + kFramePeriod;
   const double wake_at = wake_at_;
   wake_at_ = kNever;
@@ -106,6 +122,9 @@ void Machine::WaitUntil(double deadline) {
     if (now >= deadline) return;
     const double frame_due = last_present_ + kFramePeriod;
     if (now >= frame_due) PresentIfChanged();
+    // A tune that answers a key waits with its picture shown.
+    if (answer_input_) Show(CurrentFrame());
+    answer_input_ = false;
     platform_.WaitForInput(std::min(deadline, now >= frame_due ? now + kFramePeriod : frame_due));
   }
 }

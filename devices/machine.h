@@ -65,8 +65,15 @@ class Machine {
   // Presents the picture now if it changed since the last present.
   void PresentIfChanged();
   // The mouse driver read the buttons: a press that comes later ends the
-  // next Idle at once again.
-  void ButtonsRead() { press_passed_ = false; }
+  // next Idle at once again. A press or a release seen is the player's.
+  void ButtonsRead(int buttons) {
+    press_passed_ = false;
+    if (buttons != buttons_read_) answer_input_ = true;
+    buttons_read_ = buttons;
+  }
+  // The game took a key: what it draws for it is shown by the next Idle,
+  // whenever the last frame was shown.
+  void KeyTaken() { answer_input_ = true; }
 
   // How the presents and wakes stand: a run that goes on from a state kept
   // between two screens (a replay that begins at a menu) takes them up as
@@ -88,18 +95,29 @@ class Machine {
 
  private:
   Frame CurrentFrame() const;
+  // Whether the picture changed since the frames' pace last presented it.
   bool Changed(const Frame& frame) const;
+  // Hands the platform the picture if it differs from what it shows.
+  void Show(Frame frame);
 
   Platform& platform_;
   Display& display_;
+  // The picture as the frames' pace last presented it, and as the platform
+  // shows it (sooner, when it answered a key or a click).
   uint64_t presented_version_ = 0;
   PointerPicture presented_pointer_;
+  uint64_t shown_version_ = 0;
+  PointerPicture shown_pointer_;
   double last_present_ = -1e9;
   double wake_at_ = std::numeric_limits<double>::infinity();
   // The time of its own change the screen was last woken for.
   double woken_for_ = std::numeric_limits<double>::infinity();
   // Whether an Idle returned at once for a press not read since.
   bool press_passed_ = false;
+  // The buttons as last read, and whether a key or a button was taken since
+  // the last present.
+  int buttons_read_ = 0;
+  bool answer_input_ = false;
 };
 
 }  // namespace kobi

@@ -70,7 +70,7 @@ void MouseCall(Machine& machine) {
       break;
     case kRead: {
       MouseSample sample = platform.ReadMouse();
-      machine.ButtonsRead();
+      machine.ButtonsRead(sample.buttons);
       driver.x = sample.x;
       driver.y = sample.y;
       regs.out.bx = Clamp16(sample.buttons);

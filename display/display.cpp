@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,8 +51,20 @@ constexpr std::array<uint64_t, 256> kSpreadBits = [] {
 
 Display::Display() { OpenDisplay(); }
 
+void Display::ClearPage(int page) {
+  if (blank_[page]) return;
+  blank_[page] = true;
+  // A row that is blank already is only read, and stays as it was given.
+  uint8_t* pixels = pages_.data() + page * kPagePixels;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    uint8_t* row = pixels + y * kScreenWidth;
+    if (!BlankPixels::Blank(row, kScreenWidth)) std::memset(row, 0, kScreenWidth);
+  }
+}
+
 void Display::OpenDisplay() {
-  for (auto& page : pages_) page.fill(0);
+  ClearPage(0);
+  ClearPage(1);
   for (auto& grid : text_)
     for (auto& row : grid) row.fill(' ');
   active_ = 0;
@@ -90,7 +103,7 @@ RowRange Display::ChangedRowsSince(uint64_t since) const {
 }
 
 void Display::ClearScreen() {
-  pages_[active_].fill(0);
+  ClearPage(active_);
   for (auto& row : text_[active_]) row.fill(' ');
   row_ = 1;
   column_ = 1;
@@ -226,7 +239,7 @@ int Display::CaptureImage(int x1, int y1, int x2, int y2, std::span<uint8_t> buf
   if (bytes > static_cast<int>(buffer.size()))
     throw std::invalid_argument("image of " + std::to_string(bytes) + " bytes does not fit a buffer of " +
                                 std::to_string(buffer.size()));
-  const uint8_t* page = pages_[active_].data();
+  const uint8_t* page = PagePixels(active_);
   const int row_bytes = (w + 7) / 8;
   buffer[0] = static_cast<uint8_t>(w & 0xFF);
   buffer[1] = static_cast<uint8_t>(w >> 8);

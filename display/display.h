@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/blank_pixels.h"
 #include "platform/platform.h"
 
 namespace kobi {
@@ -59,8 +60,8 @@ class Display {
   int TextAttribute() const { return text_attribute_; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
-  int Attribute(int page, int x, int y) const { return pages_[page][y * kScreenWidth + x]; }
-  const uint8_t* PagePixels(int page) const { return pages_[page].data(); }
+  int Attribute(int page, int x, int y) const { return PagePixels(page)[y * kScreenWidth + x]; }
+  const uint8_t* PagePixels(int page) const { return pages_.data() + page * kPagePixels; }
   const std::array<uint8_t, 16>& Palette() const { return palette_; }
   // The characters printed on text row 1..25 of a page since it was last
   // cleared, blanks where none was: what a listener is told the screen says.
@@ -73,13 +74,24 @@ class Display {
   RowRange ChangedRowsSince(uint64_t since) const;
 
  private:
-  uint8_t* Active() { return pages_[active_].data(); }
+  // Every drawing goes through here.
+  uint8_t* Active() {
+    blank_[active_] = false;
+    return pages_.data() + active_ * kPagePixels;
+  }
+  // Blanks a page, writing only to the rows that hold something.
+  void ClearPage(int page);
   void Plot(int x, int y, int attribute);
   bool DrawChar(uint8_t ch);  // true when a pixel changed
   void NewLine();
   void Touch(int page, int first_row = 0, int last_row = kScreenHeight - 1);
 
-  std::array<std::array<uint8_t, kPagePixels>, 2> pages_{};
+  // The two pages, 224,000 bytes each, off the stack and resident only
+  // where the game draws.
+  BlankPixels pages_{2 * kPagePixels};
+  // Whether nothing was drawn on a page since it was last cleared: clearing
+  // it again costs nothing.
+  std::array<bool, 2> blank_{true, true};
   std::array<uint8_t, 16> palette_{};
   // The text grid of each page, kept beside the pixels and never drawn from.
   std::array<std::array<std::array<char, 80>, 25>, 2> text_{};

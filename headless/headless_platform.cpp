@@ -74,6 +74,7 @@ void HeadlessPlatform::MoveMouse(int x, int y) { mouse_.MoveTo(x, y); }
 void HeadlessPlatform::Present(const Frame& frame) {
   ++presents_;
   last_frame_ = frame;
+  last_present_at_ = clock_;
   clock_ += options_.present_seconds;
 }
 

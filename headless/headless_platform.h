@@ -66,6 +66,7 @@ class HeadlessPlatform : public Platform {
   const std::vector<std::string>& errors() const { return errors_; }
   int presents() const { return presents_; }
   const Frame& last_frame() const { return last_frame_; }
+  double last_present_at() const { return last_present_at_; }  // the clock as it began
   // Sets the time of day; the next scripted action comes its step after it.
   void SetClock(double clock) { clock_ = last_action_ = clock; }
 
@@ -111,6 +112,7 @@ class HeadlessPlatform : public Platform {
   int presents_ = 0;
   Frame last_frame_;
   std::function<int()> display_lost_action_;
+  double last_present_at_ = -1;
 };
 
 }  // namespace kobi

@@ -42,6 +42,9 @@ inline constexpr int kLargestWindowSide = 16384;
 struct PlatformOptions {
   WindowSettings window;
   bool mute = false;  // no sound this run; the game's waits stay the same
+  // Where the desktop's input devices appear, watched for a game controller
+  // (the tests plug theirs in elsewhere).
+  const char* input_devices = "/dev/input";
 };
 
 }  // namespace kobi

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/blank_pixels.h"
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
 #include "platform/gamepad_keys.h"
@@ -24,6 +25,7 @@
 #include "platform/scaler.h"
 #include "platform/tone_generator.h"
 #include "platform/window_picture.h"
+#include "sdl/joystick_watch.h"
 #include "sdl/sdl_platform.h"
 #include "sdl/window_size.h"
 
@@ -162,6 +164,11 @@ class SdlPlatform final : public DesktopPlatform {
   void SettleKeypadKey();
   void SetMousePosition(int window_x, int window_y);
   // A controller plugged in (its device index) or out (its instance id).
+  // SDL's game controller subsystem starts only once a joystick is plugged
+  // in, before the start or later: until then the input devices are watched.
+  void WatchForGamepads();
+  void LookForPluggedGamepad();
+  void StartGamepads();
   void OpenGamepad(int device_index);
   void CloseGamepad(SDL_JoystickID instance);
   void GamepadButton(uint8_t button, bool down);
@@ -219,6 +226,8 @@ class SdlPlatform final : public DesktopPlatform {
   std::optional<std::string> keypad_key_;  // waits to see whether the press typed a digit
   bool window_closed_ = false;
 
+  std::string input_devices_;
+  std::optional<JoystickWatch> joystick_watch_;  // until SDL's controllers are started
   std::vector<SDL_GameController*> gamepads_;
   GamepadKeys gamepad_keys_;
 
@@ -228,7 +237,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool pointer_inside_ = false;  // the desktop's pointer is over the window
 
   // The last frame presented, to redraw the window without the game.
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  BlankPixels page_{kPagePixels};
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
   bool redraw_needed_ = false;  // the window needs the whole picture again

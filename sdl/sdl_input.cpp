@@ -26,7 +26,8 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 
 // A controller's input arrives only through SDL's pump, never on the X
 // connection the wait sleeps on: while one is open, the wait looks at it
-// every display frame; with none, every so often for one plugged in.
+// every display frame; with none, SDL's pump runs every so often (for a
+// controller plugged in, or a focus change SDL held back).
 constexpr double kGamepadLookPeriod = 1.0 / 60;
 constexpr auto kPluggedInLookPeriod = std::chrono::seconds(2);
 
@@ -104,16 +105,20 @@ bool SdlPlatform::SleepForEvents(double seconds) {
     // which would not wake it.
     if (PumpEvents()) return true;
     if (!X11EventsWaiting(x11_) && !QuitRequested()) {
-      if (presented_ && SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
+      if (presented_)
         seconds =
             std::min(seconds, gamepads_.empty() ? std::chrono::duration<double>(kPluggedInLookPeriod).count()
                                                 : kGamepadLookPeriod);
-      pollfd fds[2] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0}};
+      // The quit signals' pipe and the watch for a controller plugged in,
+      // each when there is one.
+      pollfd fds[3] = {{x11_.fd, POLLIN, 0}, {quit_signals_.WakeFd(), POLLIN, 0},
+                       {joystick_watch_ ? joystick_watch_->fd() : -1, POLLIN, 0}};
       const int ms = std::isinf(seconds)
                          ? -1
                          : static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, double{INT_MAX}));
-      ::poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
+      ::poll(fds, 3, ms);
       if ((fds[1].revents & POLLIN) != 0) quit_signals_.Drain();
+      if ((fds[2].revents & POLLIN) != 0) LookForPluggedGamepad();
       // A wake-up with nothing on the connection (the title's next frame)
       // has nothing to fetch from it.
       FetchEvents(fds[0].revents == 0);
@@ -125,6 +130,7 @@ bool SdlPlatform::SleepForEvents(double seconds) {
   const int ms = seconds > 0
                      ? static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 1.0, double{kLongestSleepMs}))
                      : 0;
+  LookForPluggedGamepad();
   SDL_Event event;
   const bool input = SDL_WaitEventTimeout(&event, ms) != 0 && HandleEvent(event);  // pumps first
   last_pump_ = std::chrono::steady_clock::now();
@@ -288,6 +294,23 @@ void SdlPlatform::SettleKeypadKey() {
   if (!keypad_key_) return;
   PushKey(std::move(*keypad_key_));
   keypad_key_.reset();
+}
+
+void SdlPlatform::WatchForGamepads() {
+  joystick_watch_.emplace(input_devices_);
+  if (joystick_watch_->JoystickThere()) StartGamepads();
+}
+
+void SdlPlatform::LookForPluggedGamepad() {
+  if (joystick_watch_ && joystick_watch_->Changed() && joystick_watch_->JoystickThere()) StartGamepads();
+}
+
+void SdlPlatform::StartGamepads() {
+  joystick_watch_.reset();
+  // From here SDL sees controllers come and go: each one plugged in, now or
+  // later, announces itself with an event, which the next pump fetches.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  next_full_pump_ = {};
 }
 
 void SdlPlatform::OpenGamepad(int device_index) {

@@ -103,7 +103,11 @@ void SdlPlatform::Present(const Frame& frame) {
   if (frame.pixels == nullptr) return;
   if (!presented_) {
     // The first picture is drawn whole: there is nothing to compare it with.
-    std::memcpy(page_.data(), frame.pixels, page_.size());
+    // Its blank rows are left as they are, blank already.
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* row = frame.pixels + y * kScreenWidth;
+      if (!BlankPixels::Blank(row, kScreenWidth)) std::memcpy(page_.data() + y * kScreenWidth, row, kScreenWidth);
+    }
     pointer_ = frame.pointer;
     palette_ = frame.palette;
     presented_ = true;
@@ -111,12 +115,13 @@ void SdlPlatform::Present(const Frame& frame) {
     redraw_needed_ = true;
     Redraw();
     // The game draws its own pointer; hiding the desktop's costs a round
-    // trip, drawing the icon and looking for gamepads a few milliseconds:
-    // all wait until the first picture is on its way. Gamepads plugged in
-    // now or later each announce themselves with an event.
+    // trip, as does telling the desktop the window's smallest size; drawing
+    // the icon and looking for gamepads a few milliseconds: all wait until
+    // the first picture is on its way.
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
     SetIcon();
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    WatchForGamepads();
     return;
   }
   // Only what changed is copied, scaled and sent to the window, each

@@ -68,6 +68,7 @@ SdlPlatform::SdlPlatform(SDL_Window* window, bool real_display, const PlatformOp
       mute_(options.mute),
       clock_at_start_(LocalSecondsSinceMidnight()),
       steady_start_(std::chrono::steady_clock::now()),
+      input_devices_(options.input_devices != nullptr ? options.input_devices : ""),
       scaler_(options.window.picture) {
   SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
   if (options.window.fullscreen) {
@@ -317,7 +318,6 @@ std::unique_ptr<DesktopPlatform> CreateSdlPlatform(const PlatformOptions& option
     SDL_Quit();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
   return std::make_unique<sdl::SdlPlatform>(window, sdl::IsRealDisplay(driver), options);
 }
 

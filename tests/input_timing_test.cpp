@@ -127,6 +127,44 @@ TEST_F(InputTimingTest, AClickJustAfterATickFindsTheNewSecondShown) {
   EXPECT_EQ(Row(1).substr(52, 3), " 3 ");
 }
 
+// A key or a click just after the clock's second turned (whose new time was
+// shown as it began) is answered on the screen at once, not when the next
+// display frame is due: Tab on the cursor's cell and a right click on
+// another each show their flag in the very next present.
+TEST_F(InputTimingTest, AMarkJustAfterATickIsShownWithoutWaitingForTheNextFrame) {
+  struct Case {
+    const char* what;
+    double after_tick;
+    bool by_click;
+  };
+  for (const Case& c : {Case{"Tab 4 ms after", 0.004, false}, Case{"Tab 12 ms after", 0.012, false},
+                        Case{"right click 4 ms after", 0.004, true}, Case{"right click 12 ms after", 0.012, true}}) {
+    SCOPED_TRACE(c.what);
+    MouseSetShape(machine, PointerShape());
+    StartWith(4, {"....", "...*"});
+    const int x = c.by_click ? 3 : session.board.CursorX, y = c.by_click ? 1 : session.board.CursorY;
+    const PixelPoint cell = CellCentre(x, y);
+    const double tick = static_cast<double>(session.board.StartTime) + 2;
+    player.SetClock(player.Clock());  // the script counts from here
+    double at = player.Clock();
+    WaitUntilClock(at, tick - 0.1);
+    player.MoveTo(cell.x, cell.y);
+    WaitUntilClock(at, tick + c.after_tick);
+    if (c.by_click)
+      player.Press(2).Release();  // marks as it is let go
+    else
+      player.Tab();
+    player.Then([&] {
+      EXPECT_EQ(session.board.CellState[x][y], Flag);
+      EXPECT_TRUE(player.last_frame().page_changed);
+      EXPECT_GT(player.last_present_at(), tick + c.after_tick - 0.001) << "the mark waits for the next frame";
+    });
+    player.Wait(0.1).Esc();
+    EXPECT_EQ(PlayLoop(session), GameOutcome::Abandoned);
+    EXPECT_EQ(Row(1).substr(52, 3), " 2 ") << "not just after the tick";
+  }
+}
+
 // The latch every windowed backend reads the buttons through.
 TEST(ButtonLatchTest, APressIsReportedOnceAndAHeldOneOutlastsADiscard) {
   ButtonLatch latch;

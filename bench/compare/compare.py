@@ -52,9 +52,12 @@ RESIZES_PER_SECOND = 60
 # Clicks are timed on the window pixels this near the click: the clicked
 # cell, whichever it is, not the counts the game also rewrites on its top line.
 CLICK_NEAR = "40"
-# How close to the bare SDL2 window the game should come.
-FLOOR = {"frame_ratio": 1.1, "click_ratio": 1.5, "resize_cpu": 15.0, "menu_wakes": 1.0, "title_cpu": 1.0,
-         "peak_ratio": 1.2}
+# How close to the bare SDL2 window the game should come. The budgets the
+# README quotes are kept in budgets.json, the others here.
+BUDGETS = {name: entry["figure"] for name, entry in json.loads((HERE / "budgets.json").read_text()).items()
+           if isinstance(entry, dict)}
+FLOOR = {"frame_ratio": BUDGETS["first_frame_ratio"], "click_ratio": 1.5, "resize_cpu": 15.0, "menu_wakes": 1.0,
+         "title_cpu": 1.0, "peak_ratio": BUDGETS["peak_memory_ratio"]}
 
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 sys.dont_write_bytecode = True
@@ -231,9 +234,13 @@ def resize_storm_cpu(display_number, window, pid, seconds):
     return 100 * (end_ticks - start_ticks) / elapsed, 100 * (end_ns - start_ns) / elapsed
 
 
-def p95(values):
+def percentile(values, fraction):
     ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))] if ordered else float("nan")
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))] if ordered else float("nan")
+
+
+def p95(values):
+    return percentile(values, 0.95)
 
 
 def memory(pid):
@@ -246,18 +253,31 @@ def memory(pid):
             "threads": int(facts["Threads"][0])}
 
 
-def top_mappings(pid, count=8):
-    """The mappings holding the most resident memory, for a memory miss."""
+def resident_by_mapping(pid, program):
+    """Resident kB of each mapped file (by its name, versions left off),
+    the program's own file as "the executable", and the heap, the stack,
+    anonymous and shared memory."""
     sizes = {}
     name = None
     with open("/proc/%d/smaps" % pid) as f:
         for line in f:
             parts = line.split()
             if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
-                name = parts[5] if len(parts) > 5 else "[anonymous]"
+                path = " ".join(parts[5:]) if len(parts) > 5 else "[anonymous]"
+                if os.path.realpath(path) == os.path.realpath(program):
+                    name = "the executable"
+                elif path.startswith("/SYSV"):
+                    name = "[shared memory: the window's framebuffer]"
+                else:
+                    name = re.sub(r"\.so[.0-9]*$", ".so", path.rsplit("/", 1)[-1])
             elif parts[0] == "Rss:":
                 sizes[name] = sizes.get(name, 0) + int(parts[1])
-    return sorted(sizes.items(), key=lambda item: -item[1])[:count]
+    return sizes
+
+
+def top_mappings(pid, program, count=8):
+    """The mappings holding the most resident memory, for a memory miss."""
+    return sorted(resident_by_mapping(pid, program).items(), key=lambda item: -item[1])[:count]
 
 
 def xdotool(env, *arguments):
@@ -328,7 +348,7 @@ def measure_kobi(tools, prefix, env, samples, seconds, profile):
         result["game_click"] = probe(tools, env, game.window, samples, "click", "3", *window_point(*EASY_CELL_8_8))
         result.update(memory(game.pid))
         if profile.get("peak_mb"):
-            result["mappings"] = top_mappings(game.pid)
+            result["mappings"] = top_mappings(game.pid, prefix / "libexec" / "kobi" / "kobi")
         xdotool(env, "key", "Escape")
         result["exit_status"] = game.wait(10)
     finally:
@@ -354,6 +374,9 @@ def measure_kobi_hard_game(tools, prefix, env, samples, seconds):
                                        *window_point(*HARD_CELL_32_16), CLICK_NEAR)
         result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), game.window,
                                                                          game.pid, seconds)
+        # The peak after the same sequence as the bare window's: input, then the storm.
+        result["storm_peak_mb"] = memory(game.pid)["peak_mb"]
+        result["storm_mappings"] = resident_by_mapping(game.pid, prefix / "libexec" / "kobi" / "kobi")
         xdotool(env, "key", "Escape")
         result["exit_status"] = game.wait(10)
     finally:
@@ -383,6 +406,8 @@ def measure_reference(tools, program, env, samples, seconds):
         result.update(memory(watched.pid))
         result["resize_cpu"], result["resize_cpu_ns"] = resize_storm_cpu(int(env["DISPLAY"][1:]), watched.window,
                                                                          watched.pid, seconds)
+        result["storm_peak_mb"] = memory(watched.pid)["peak_mb"]
+        result["storm_mappings"] = resident_by_mapping(watched.pid, tools / program)
     finally:
         watched.stop()
     return result
@@ -563,11 +588,25 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     add("| Processor on the animated title, %% of a core | %s | %s | ≤ %.0f %% | %s |" % (
         with_range([r["title_cpu"] for r in kobi], 2), animated, FLOOR["title_cpu"],
         met(k_title <= FLOOR["title_cpu"])))
-    s_peak = spread([r["peak_mb"] for r in sdl])[0]
-    add("| Peak memory (VmHWM), MB | %s | %s | within %.1f× | %s |" % (
-        with_range([r["peak_mb"] for r in kobi]), with_range([r["peak_mb"] for r in sdl]), FLOOR["peak_ratio"],
-        met(k_peak <= FLOOR["peak_ratio"] * s_peak)))
+    if all("storm_peak_mb" in r for r in kobi + sdl):
+        k_storm = spread([r["storm_peak_mb"] for r in kobi])[0]
+        s_storm = spread([r["storm_peak_mb"] for r in sdl])[0]
+        add("| Peak memory (VmHWM) after input and the resize storm, MB | %s | %s | within %.1f× (%.2f×) | %s |" % (
+            with_range([r["storm_peak_mb"] for r in kobi]), with_range([r["storm_peak_mb"] for r in sdl]),
+            FLOOR["peak_ratio"], k_storm / s_storm, met(k_storm <= FLOOR["peak_ratio"] * s_storm)))
+    for name, label in (("game_key", "Tab"), ("game_click", "right click")):
+        pooled = [v for r in kobi for v in r[name]["all_ms"]]
+        missed = sum(r[name]["missed"] for r in kobi)
+        p99, slowest = percentile(pooled, 0.99), max(pooled)
+        ok = (p99 <= BUDGETS["input_p99_ms"] and slowest <= BUDGETS["input_slowest_ms"] and missed == 0
+              and len(pooled) >= BUDGETS["input_samples"])
+        add("| %s to pixel in a game, its clock ticking: p99 / slowest ms over %d samples | %.2f / %.2f | — | "
+            "p99 ≤ %g, none over %g | %s |" % (label, len(pooled), p99, slowest, BUDGETS["input_p99_ms"],
+                                                 BUDGETS["input_slowest_ms"], met(ok)))
     add("")
+    add("The budgets of the first frame, the peak memory and the keys and clicks in a game are kept in "
+        "`bench/compare/budgets.json`, which the README quotes. Both programs' peak memory is read after the same "
+        "sequence: the probes' keys and clicks, then the resize storm.")
     add("Clicks here are timed on the window pixels at most %s from the click (the clicked cell; the bare "
         "window's square), so that the probe's own looks cost the same for every cell." % CLICK_NEAR)
     add("Wake-ups are the process's context switches (`/proc/<pid>/status`) over the waiting time; every "
@@ -649,6 +688,26 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     if all("animated_cpu_ns" in r for r in sdl):
         add("The SDL2 window moving its square: %.3f %%." % spread([r["animated_cpu_ns"] for r in sdl])[0])
     add("")
+
+    if all("storm_mappings" in r for r in kobi + sdl):
+        add("### Memory beside the bare SDL2 window")
+        add("")
+        add("Resident memory by mapping (`/proc/<pid>/smaps`, kB) at the end of the last run, after the same "
+            "sequence for both; the rows where the two differ by 16 kB or more, largest difference first.")
+        add("")
+        add("| Mapping | KOBI | bare SDL2 window | difference |")
+        add("|---|---|---|---|")
+        k_maps, s_maps = kobi[-1]["storm_mappings"], sdl[-1]["storm_mappings"]
+        rows = [(k_maps.get(n, 0) - s_maps.get(n, 0), n) for n in set(k_maps) | set(s_maps)]
+        for difference, name in sorted(rows, key=lambda row: (-abs(row[0]), row[1])):
+            if abs(difference) >= 16:
+                add("| %s | %d | %d | %+d |" % (name, k_maps.get(name, 0), s_maps.get(name, 0), difference))
+        add("| all | %d | %d | %+d |" % (sum(k_maps.values()), sum(s_maps.values()),
+                                          sum(k_maps.values()) - sum(s_maps.values())))
+        only = sorted(n for n in k_maps if n not in s_maps and n.endswith(".so"))
+        add("")
+        add("Libraries KOBI maps that the bare window does not: %s." % (", ".join("`%s`" % n for n in only) or "none"))
+        add("")
 
     add("## In-process benchmarks")
     add("")

@@ -1,18 +1,23 @@
 // The gamepad through SDL's game controller interface, with a virtual
 // controller plugged in while the game runs: on the dummy driver, and again
 // on a real X server (kobi_e2e_gamepad_on_x11), where the wait sleeps on the
-// X connection and a controller's input never wakes it by itself.
+// X connection and a controller's input never wakes it by itself. Each
+// controller's device node appears in an input devices' directory of the
+// test's own, which the window watches before it starts SDL's controllers.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/key_repeat.h"
+#include "sdl/joystick_watch.h"
 #include "sdl/sdl_gamepad.h"
 #include "sdl/sdl_platform.h"
 
@@ -29,10 +34,20 @@ class SdlGamepadTest : public ::testing::Test {
     // SDL passes on a controller's presses only to the window with the
     // keyboard focus, which the dummy driver never gives.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    platform_ = CreateSdlPlatform();
+    char name[] = "/tmp/kobi-input-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    devices_ = name;
+    Start();
+  }
+  void Start() {
+    PlatformOptions options;
+    options.input_devices = devices_.c_str();
+    platform_ = CreateSdlPlatform(options);
     ASSERT_NE(platform_, nullptr);
     ShowFirstPicture();
   }
+  // The device node the kernel makes for a joystick, as udev makes it.
+  void AddDeviceNode(const std::string& name) { std::ofstream(std::filesystem::path(devices_) / name).put('\n'); }
   // The window looks for gamepads once the game has shown its first picture.
   void ShowFirstPicture() {
     Frame frame;
@@ -43,10 +58,13 @@ class SdlGamepadTest : public ::testing::Test {
     if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
     if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
     platform_.reset();
+    std::filesystem::remove_all(devices_);
   }
 
   // Plugs in a controller with every button and axis of SDL's standard one.
   void PlugIn() {
+    AddDeviceNode("js0");
+    Settle();
     device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                         SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device_, 0) << SDL_GetError();
@@ -77,6 +95,7 @@ class SdlGamepadTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::string devices_;
   std::unique_ptr<Platform> platform_;
   int device_ = -1;
   SDL_Joystick* joystick_ = nullptr;
@@ -175,10 +194,44 @@ TEST_F(SdlGamepadTest, ControllerPluggedInBeforeTheStartWorks) {
                                       SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(device_, 0);
   joystick_ = SDL_JoystickOpen(device_);
-  platform_ = CreateSdlPlatform();
-  ShowFirstPicture();
+  AddDeviceNode("js0");
+  Start();
   Settle();
   EXPECT_EQ(Press(SDL_CONTROLLER_BUTTON_A), Keys{" "});
+}
+
+// A player without a controller does not pay for SDL's: it starts only when
+// a joystick's device appears, not for a keyboard's or a mouse's.
+TEST_F(SdlGamepadTest, NoControllerNoControllerSubsystem) {
+  AddDeviceNode("event9999");  // a device the kernel tells of no joystick's buttons
+  AddDeviceNode("mouse0");
+  Settle();
+  platform_->WaitForInput(platform_->Clock() + 0.3);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK), 0u);
+  PlugIn();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  EXPECT_EQ(Press(SDL_CONTROLLER_BUTTON_X), Keys{"\t"});
+}
+
+// The capabilities the kernel gives for a device's keys: the highest word
+// first, 64 bits each.
+TEST(JoystickWatchTest, AJoystickIsToldByItsButtons) {
+  struct Case {
+    const char* capabilities;
+    bool joystick;
+  };
+  for (const Case& c : {
+           Case{"1f0000 0 0 0 0", false},  // a mouse: BTN_LEFT (0x110) and its neighbours
+           Case{"402000000 3803078f800d001 feffffdfffefffff fffffffffffffffe", false},  // a keyboard
+           Case{"7fdb000000000000 0 0 0 0", true},         // a gamepad: BTN_SOUTH (0x130) and on
+           Case{"ffff00000000 0 0 0 0", true},             // a joystick: BTN_TRIGGER (0x120) and on
+           Case{"1 0 0 0 0", false},                       // 0x100, BTN_0 of a tablet's pad
+           Case{"0", false},
+           Case{"", false},
+           Case{"zz 0 0 0 0", false},
+       }) {
+    EXPECT_EQ(sdl::LooksLikeJoystick(c.capabilities), c.joystick) << c.capabilities;
+  }
 }
 
 // Each direction of the pad repeats while held, as the arrow keys do; the

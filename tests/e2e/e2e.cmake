@@ -9,7 +9,7 @@ if(KOBI_SDL AND KOBI_TESTS)
     foreach(scenario menu colours games low-score save lost-display message-exits stdio second-copy
                    sound-device fullscreen pointer window-shows-page window hostile-limits
                    replay-round-trip replay-refused best-time-replay best-time-killed record-refused
-                   replay-leaves-nothing)
+                   replay-leaves-nothing unused-libraries)
       add_test(NAME kobi_e2e_${scenario}
                COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
                        --kobi $<TARGET_FILE:kobi> --data ${KOBI_DATA_FILES} ${scenario})

@@ -770,8 +770,36 @@ def scenario_window(suite):
     note("window: options hold for their run only; a damaged file gives a note and the defaults")
 
 
+def mapped_libraries(game):
+    with open("/proc/%d/maps" % game.process.pid) as maps:
+        return {line.split()[-1].rsplit("/", 1)[-1] for line in maps if "/" in line}
+
+
+# What only a screenshot or a game controller needs is not loaded before.
+UNUSED_AT_START = ("libpng", "libudev", "libspeechd")
+
+
+def scenario_unused_libraries(suite):
+    """A run that takes no screenshot and has no controller plugged in maps
+    neither libpng nor libudev (nor, without a voice, libspeechd), on the
+    title or the menu; the first
+    screenshot still saves."""
+    game = suite.start("libraries")
+    time.sleep(1)  # the title, animated
+    game.keys("Left")
+    time.sleep(0.5)  # the menu
+    for name in sorted(mapped_libraries(game)):
+        if name.startswith(UNUSED_AT_START):
+            fail("%s is mapped before anything needs it" % name)
+    to_menu(game)  # by screenshots
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc after the first screenshot")
+    note("libraries: neither libpng nor libudev at start; screenshots load libpng when taken")
+
+
 SCENARIOS = {
     "menu": scenario_menu,
+    "unused-libraries": scenario_unused_libraries,
     "colours": scenario_colours_and_scores,
     "games": scenario_games,
     "low-score": scenario_low_score,
