@@ -1,6 +1,8 @@
-// A replay's link: gzip through zlib, then base64url.
+// A replay's link: gzip through zlib, then base64url. zlib is loaded when a
+// link is made, not at every start: a game that never makes one never maps it.
 #include "sdl/replay_link.h"
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,21 +14,47 @@ namespace kobi {
 
 namespace {
 
+constexpr const char* kLibZ = "libz.so.1";
+
+// The functions of zlib's that a link calls, found once.
+struct LibZ {
+  decltype(&deflateInit2_) init = nullptr;
+  decltype(&deflateBound) bound = nullptr;
+  decltype(&::deflate) compress = nullptr;
+  decltype(&deflateEnd) end = nullptr;
+};
+
+std::optional<LibZ> TheLibZ() {
+  static const std::optional<LibZ> lib = []() -> std::optional<LibZ> {
+    void* handle = dlopen(kLibZ, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return std::nullopt;
+    LibZ found;
+    found.init = reinterpret_cast<decltype(found.init)>(dlsym(handle, "deflateInit2_"));
+    found.bound = reinterpret_cast<decltype(found.bound)>(dlsym(handle, "deflateBound"));
+    found.compress = reinterpret_cast<decltype(found.compress)>(dlsym(handle, "deflate"));
+    found.end = reinterpret_cast<decltype(found.end)>(dlsym(handle, "deflateEnd"));
+    if (!found.init || !found.bound || !found.compress || !found.end) return std::nullopt;
+    return found;
+  }();
+  return lib;
+}
+
 // The gzip stream of `bytes` (no name, no time: the same file always gives
 // the same link).
-std::optional<std::string> Gzip(std::string_view bytes) {
+std::optional<std::string> Gzip(const LibZ& z, std::string_view bytes) {
   z_stream stream{};
   constexpr int kGzipWindow = 15 + 16;
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindow, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (z.init(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindow, 9, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+             static_cast<int>(sizeof(z_stream))) != Z_OK)
     return std::nullopt;
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  std::string out(z.bound(&stream, static_cast<uLong>(bytes.size())), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
+  const int result = z.compress(&stream, Z_FINISH);
   out.resize(stream.total_out);
-  deflateEnd(&stream);
+  z.end(&stream);
   if (result != Z_STREAM_END) return std::nullopt;
   return out;
 }
@@ -49,7 +77,9 @@ std::string Base64Url(std::string_view bytes) {
 
 std::optional<std::string> ReplayLink(std::string_view bytes, std::string_view site, std::string& link) {
   if (bytes.size() > kLargestLinkedReplay) return "too large for a link";
-  const auto packed = Gzip(bytes);
+  const auto z = TheLibZ();
+  if (!z) return std::string(kLibZ) + " cannot be loaded (is zlib installed?)";
+  const auto packed = Gzip(*z, bytes);
   if (!packed) return "it could not be compressed";
   const std::string text = Base64Url(*packed);
   if (text.size() > kLargestReplayLink)

@@ -3,14 +3,15 @@
 # the backend's own tests on SDL's dummy drivers.
 find_package(SDL2 REQUIRED)
 find_package(PNG REQUIRED)
-# A replay's link is gzip-compressed (Debian's zlib, which libpng needs too).
+# A replay's link is gzip-compressed by Debian's zlib, loaded when one is made.
 find_package(ZLIB REQUIRED)
 file(GLOB KOBI_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM KOBI_SDL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 add_library(kobi_sdl STATIC ${KOBI_SDL_SOURCES})
-# libpng's headers only: the screenshots load the library when the first is taken.
-target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::SDL2 ZLIB::ZLIB ${CMAKE_DL_LIBS})
-target_include_directories(kobi_sdl PRIVATE ${PNG_INCLUDE_DIRS})
+# libpng's and zlib's headers only: the screenshots load the one when the
+# first is taken, a replay's link the other when it is made.
+target_link_libraries(kobi_sdl PUBLIC kobi_core kobi_platform kobi_speech SDL2::SDL2 ${CMAKE_DL_LIBS})
+target_include_directories(kobi_sdl PRIVATE ${PNG_INCLUDE_DIRS} ${ZLIB_INCLUDE_DIRS})
 target_compile_definitions(kobi_sdl PRIVATE ${PNG_DEFINITIONS})
 target_compile_definitions(kobi_sdl PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
 
@@ -37,7 +38,7 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/kobi-launcher DESTINATION ${CMAKE_INSTALL_B
 if(KOBI_TESTS)
   file(GLOB KOBI_SDL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*.cpp)
   add_executable(kobi_sdl_tests ${KOBI_SDL_TEST_SOURCES})
-  target_link_libraries(kobi_sdl_tests PRIVATE kobi_sdl kobi_replay PNG::PNG GTest::gtest GTest::gtest_main)
+  target_link_libraries(kobi_sdl_tests PRIVATE kobi_sdl kobi_replay PNG::PNG ZLIB::ZLIB GTest::gtest GTest::gtest_main)
   # The golden replays are played through the backend too.
   add_dependencies(kobi_sdl_tests kobi_pictures)
   target_compile_definitions(kobi_sdl_tests PRIVATE KOBI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -775,14 +775,15 @@ def mapped_libraries(game):
         return {line.split()[-1].rsplit("/", 1)[-1] for line in maps if "/" in line}
 
 
-# What only a screenshot or a game controller needs is not loaded before.
-UNUSED_AT_START = ("libpng", "libudev", "libspeechd")
+# What only a screenshot, a game controller, a voice or a replay's link
+# needs is not loaded before.
+UNUSED_AT_START = ("libpng", "libudev", "libspeechd", "libz.so")
 
 
 def scenario_unused_libraries(suite):
     """A run that takes no screenshot and has no controller plugged in maps
-    neither libpng nor libudev (nor, without a voice, libspeechd), on the
-    title or the menu; the first
+    neither libpng nor libudev nor zlib (nor, without a voice, libspeechd),
+    on the title or the menu; the first
     screenshot still saves."""
     game = suite.start("libraries")
     time.sleep(1)  # the title, animated
