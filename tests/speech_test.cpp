@@ -64,8 +64,17 @@ struct SpokenSession {
   int Play() {
     RunHooks hooks;
     hooks.starting = [this](Session& s) { session = &s; };
+    // The session lives only as long as the run: what the checks read after
+    // it is kept as it was at the exit.
+    hooks.screen_observers.push_back([this](Session& s, Next next) {
+      if (next != Next::Exit) return;
+      board_at_exit = s.board;
+      settings_at_exit = s.settings;
+    });
     SpokenRun spoken(player, speaking_ ? &speech : nullptr, hooks);
-    return RunGame(spoken.platform(), dir.path(), hooks);
+    const int status = RunGame(spoken.platform(), dir.path(), hooks);
+    session = nullptr;
+    return status;
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -122,7 +131,9 @@ struct SpokenSession {
   GameDirectory dir;
   WatchedPlayer player;
   RecordedSpeech speech;
-  Session* session = nullptr;
+  Session* session = nullptr;  // while the run lasts
+  Board board_at_exit;
+  SettingsRecord settings_at_exit;
 
  private:
   bool speaking_;
@@ -268,7 +279,7 @@ TEST(SpeechTest, AnEasyGameWonByEarThenTheNameAndTheLowScores) {
     run.player.Down().Down().Down().Down().Enter().Wait(0.5).Key('q').Wait(0.5).Esc();
   });
   ASSERT_EQ(run.Play(), 0);
-  const int score = run.session->settings.LowScore[0];
+  const int score = run.settings_at_exit.LowScore[0];
   const std::vector<std::string> lines = run.Lines();
   EXPECT_TRUE(InOrder(lines, {"8 by 8 board, 10 cats. covered, row 1, column 1.",
                               "Won in " + std::to_string(score) + " seconds.",
@@ -351,7 +362,7 @@ TEST(SpeechTest, TheEndsAreSaidAtOnceWhileTheirTunesPlay) {
     EXPECT_EQ(run.Play(), 0) << c.what;
     ASSERT_GE(last_key_at, 0) << c.what;
     ASSERT_GT(run.speech.said.size(), said_before) << c.what;
-    const std::string heard = c.heard(run.session->board);
+    const std::string heard = c.heard(run.board_at_exit);
     const auto end = std::find_if(run.speech.said.begin() + static_cast<long>(said_before), run.speech.said.end(),
                                   [&](const Said& s) { return s.text == heard; });
     ASSERT_NE(end, run.speech.said.end()) << c.what << ": " << heard;
