@@ -174,7 +174,7 @@ std::optional<std::string> RunStateReader::Line(std::string_view line, bool& don
   if (at >= kLines) return "the state is complete already";
   const std::string name = kLineNames[at];
   const std::vector<std::string_view> words = Words(line);
-  if (words[0] != name) return "\"" + name + "\" expected";
+  if (words.empty() || words[0] != name) return "\"" + name + "\" expected";
   const std::string damaged = "the state's " + name + " is damaged";
   auto count = [&](size_t n) { return words.size() == n + 1; };
   SettingsRecord& settings = state_.settings;
@@ -219,8 +219,9 @@ std::optional<std::string> RunStateReader::Line(std::string_view line, bool& don
     }
     case 9: {
       ok = count(1) && words[1].size() == 16;
+      if (!ok) break;
       auto [end, failure] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), state_.random, 16);
-      ok = ok && failure == std::errc() && end == words[1].data() + words[1].size();
+      ok = failure == std::errc() && end == words[1].data() + words[1].size();
       break;
     }
     case 10:

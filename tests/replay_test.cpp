@@ -407,6 +407,7 @@ TEST(BadReplayTest, DamageIsRefusedWithWhatIsWrong) {
       {Replace(best, "\nspeaker 0000000000000000 ", "\nspeaker 42d0000000000000 "), "the state's speaker"},
       {Replace(best, "\nkeys\n", "\nkeys k4\n"), "the state's keys"},
       {Replace(best, "\nrandom ", "\nrandom x"), "the state's random"},
+      {Replace(best, "\nrandom ", "\nrandom\nx"), "the state's random"},
   };
   for (const auto& c : cases) {
     Replay parsed;
