@@ -17,12 +17,7 @@ constexpr double kHour = 3600;
 // pointer travels to every click in steps, 20 samples a second while it moves.
 void PlayAnHour(HeadlessPlatform& player, Session*& session) {
   const double end = player.Clock() + kHour;
-  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
-  for (int i = 0; i < 12; ++i) player.Left();  // 20 x 12 becomes 8 x 12
-  player.Down();
-  for (int i = 0; i < 4; ++i) player.Left();  // and 8 x 8
-  player.Down();
-  for (int i = 0; i < 30; ++i) player.Left();  // with ten cats
+  testing::ChooseACustomEightByEight(player);
   auto one_game = std::make_shared<std::function<void()>>();
   *one_game = [&player, &session, end, one_game] {
     player.Key('g').Wait(1.0);

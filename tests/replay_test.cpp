@@ -564,12 +564,7 @@ TEST(RecordingMemoryTest, ADayOfPlayStaysFlat) {
   constexpr double kDay = 24 * 3600;
   const double end = player.Clock() + kDay;
   // The custom game made 8 x 8 with ten cats, then played again and again.
-  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
-  for (int i = 0; i < 12; ++i) player.Left();
-  player.Down();
-  for (int i = 0; i < 4; ++i) player.Left();
-  player.Down();
-  for (int i = 0; i < 30; ++i) player.Left();
+  testing::ChooseACustomEightByEight(player);
   auto one_game = std::make_shared<std::function<void()>>();
   *one_game = [&player, &session, end, one_game] {
     player.Key('g').Wait(1.0);

@@ -141,17 +141,23 @@ inline RecordedRun RecordScenario(const Scenario& scenario, HeadlessPlatform::Op
   return run;
 }
 
+// From the title to the custom game screen, where the shipped 20 x 12 with
+// 40 cats becomes 8 x 8 with ten cats.
+inline void ChooseACustomEightByEight(HeadlessPlatform& player) {
+  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
+  for (int i = 0; i < 12; ++i) player.Left();  // 20 x 12 becomes 8 x 12
+  player.Down();
+  for (int i = 0; i < 4; ++i) player.Left();  // and 8 x 8
+  player.Down();
+  for (int i = 0; i < 30; ++i) player.Left();  // with ten cats
+}
+
 // An hour of custom 8 x 8 games won by clicks with the pointer never still: it comes to each
 // click along a winding path, a sample every sixtieth of a second for a
 // second before each click.
 inline void PlayAnHourMovingAlways(HeadlessPlatform& player, Session*& session) {
   const double end = player.Clock() + 3600;
-  player.Key(' ').Wait(0.5).Down().Down().Down().Enter().Wait(0.5);
-  for (int i = 0; i < 12; ++i) player.Left();
-  player.Down();
-  for (int i = 0; i < 4; ++i) player.Left();
-  player.Down();
-  for (int i = 0; i < 30; ++i) player.Left();
+  ChooseACustomEightByEight(player);
   auto one_game = std::make_shared<std::function<void()>>();
   auto click_next = std::make_shared<std::function<void()>>();
   *click_next = [&player, &session, end, one_game, click_next] {
