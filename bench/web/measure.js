@@ -294,16 +294,35 @@ function markdown(r) {
   const files = listing(r.transfer);
   const firstPaint = FIRST_PAINT.map((name) => r.transfer.find((f) => f.name === name)).filter(Boolean);
   const firstPaintGzip = firstPaint.reduce((sum, f) => sum + f.gzip, 0);
+  const row = (what, target, measured, verdict) => `| ${what} | ${target} | ${measured} | ${verdict} |`;
+  const spread = (figure) => `median ${ms(figure.median)}, range ${ms(figure.range[0])} – ${ms(figure.range[1])}`;
+  const paintMet = firstPaint.length === FIRST_PAINT.length && firstPaintGzip <= BUDGET.firstPaintKB * 1000;
+  const gestures = r.phone.perGesture.map(ms).join(', ');
   return [
     '| Budget | Target | Measured (the verdict on the median, as for the desktop) | |',
     '|---|---|---|---|',
-    `| The title's first paint: the page, its script and its module, gzip -9 | ≤ ${BUDGET.firstPaintKB} KB | ${kb(firstPaintGzip)}: ${listing(firstPaint)} | ${met(firstPaint.length === FIRST_PAINT.length && firstPaintGzip <= BUDGET.firstPaintKB * 1000)} |`,
-    `| Everything a first visit transfers, the service worker's copy of the build included, gzip -9 | < ${BUDGET.transferKB} KB | ${kb(r.transferGzip)}: ${files} | ${met(r.transferGzip < BUDGET.transferKB * 1000)} |`,
-    `| Navigation to the title's first frame, local server, fresh profile (${runs} runs) | < ${BUDGET.firstFrameMs} ms | median ${ms(r.firstFrameMs.median)}, range ${ms(r.firstFrameMs.range[0])} – ${ms(r.firstFrameMs.range[1])} | ${met(r.firstFrameMs.median < BUDGET.firstFrameMs)} |`,
-    `| Second visit to the title's first frame, from the service worker's cache, the worker stopped before (${runs} runs) | < ${BUDGET.secondFrameMs} ms | median ${ms(r.secondFrameMs.median)}, range ${ms(r.secondFrameMs.range[0])} – ${ms(r.secondFrameMs.range[1])}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; served: ${r.secondSources} | ${met(r.secondFrameMs.median < BUDGET.secondFrameMs)} |`,
-    `| Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration) | < ${BUDGET.menuBusyPercent} % | ${r.menuBusyPercent.toFixed(2)} % | ${met(r.menuBusyPercent < BUDGET.menuBusyPercent)} |`,
-    `| A frame of zooming or panning the framed easy board on a phone (390 × 844 at 3 device pixels; ${r.phone.moves} moves of a spread, a pan and a pinch, one each animation frame) | < ${BUDGET.zoomFrameMs} ms | main thread busy per frame, the worst of the three gestures: ${ms(r.phone.busyPerFrameMs)} (${r.phone.perGesture.map(ms).join(', ')}); each move's handling: median ${ms(r.phone.moveMs.median)}, range ${ms(r.phone.moveMs.range[0])} – ${ms(r.phone.moveMs.range[1])} | ${met(r.phone.busyPerFrameMs < BUDGET.zoomFrameMs)} |`,
-    `| Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu) | < 1 frame (${ms(r.framePeriodMs)}) | median ${ms(r.keyToPixelMs.median)}, range ${ms(r.keyToPixelMs.range[0])} – ${ms(r.keyToPixelMs.range[1])}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame | ${met(r.keyToPixelMs.median < r.framePeriodMs)} |`,
+    row("The title's first paint: the page, its script and its module, gzip -9", `≤ ${BUDGET.firstPaintKB} KB`,
+        `${kb(firstPaintGzip)}: ${listing(firstPaint)}`, met(paintMet)),
+    row("Everything a first visit transfers, the service worker's copy of the build included, gzip -9",
+        `< ${BUDGET.transferKB} KB`, `${kb(r.transferGzip)}: ${files}`, met(r.transferGzip < BUDGET.transferKB * 1000)),
+    row(`Navigation to the title's first frame, local server, fresh profile (${runs} runs)`,
+        `< ${BUDGET.firstFrameMs} ms`, spread(r.firstFrameMs), met(r.firstFrameMs.median < BUDGET.firstFrameMs)),
+    row("Second visit to the title's first frame, from the service worker's cache, the worker stopped before " +
+        `(${runs} runs)`, `< ${BUDGET.secondFrameMs} ms`,
+        `${spread(r.secondFrameMs)}; transferred ${kb(r.secondTransferGzip)}: ${listing(r.secondTransfer)}; ` +
+        `served: ${r.secondSources}`, met(r.secondFrameMs.median < BUDGET.secondFrameMs)),
+    row(`Main thread busy on a waiting menu (${idleSeconds} s, DevTools TaskDuration)`,
+        `< ${BUDGET.menuBusyPercent} %`, `${r.menuBusyPercent.toFixed(2)} %`,
+        met(r.menuBusyPercent < BUDGET.menuBusyPercent)),
+    row('A frame of zooming or panning the framed easy board on a phone (390 × 844 at 3 device pixels; ' +
+        `${r.phone.moves} moves of a spread, a pan and a pinch, one each animation frame)`,
+        `< ${BUDGET.zoomFrameMs} ms`,
+        `main thread busy per frame, the worst of the three gestures: ${ms(r.phone.busyPerFrameMs)} (${gestures}); ` +
+        `each move's handling: ${spread(r.phone.moveMs)}`, met(r.phone.busyPerFrameMs < BUDGET.zoomFrameMs)),
+    row(`Key to changed canvas pixel (${r.keyToPixelMs.samples} presses of Down/Up on the menu)`,
+        `< 1 frame (${ms(r.framePeriodMs)})`,
+        `${spread(r.keyToPixelMs)}; ${r.keyToPixelMs.withinOneFrame} of ${r.keyToPixelMs.samples} within a frame`,
+        met(r.keyToPixelMs.median < r.framePeriodMs)),
     '',
   ].join('\n');
 }
