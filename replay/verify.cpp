@@ -154,7 +154,8 @@ ReplayVerdict VerifyReplay(const Replay& replay, const std::filesystem::path& pi
   }
   line += ", ";
   AppendEscaped(line, replay.header.date.substr(0, 10));
-  line += "; " + std::to_string(tally.clicks) + " clicks, " + std::to_string(tally.keys) + " keys, ";
+  const auto counted = [](int n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+  line += "; " + counted(tally.clicks, "click") + ", " + counted(tally.keys, "key") + ", ";
   line += tally.shortest_gap_ms ? "shortest gap between two " + std::to_string(*tally.shortest_gap_ms) + " ms"
                                 : std::string("no two inputs");
   if (!player.Finished()) line += "; it ends before its last event";

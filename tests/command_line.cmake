@@ -65,7 +65,7 @@ file(READ ${GOLDEN}/won-easy.kobirec won)
 string(REPLACE "\nend\n" "\n17\nend\n" damaged "${won}")
 file(WRITE ${WORK}/damaged.kobirec "${damaged}")
 foreach(case "won-easy;0;^won Easy Game in [0-9]+ s, name Ann, [0-9-]+; 16 clicks, [0-9]+ keys, shortest gap between two [0-9]+ ms\n$"
-             "lost-medium;1;^lost Intermediate Game after [0-9]+ s, "
+             "lost-medium;1;^lost Intermediate Game after [0-9]+ s, [0-9-]+; 2 clicks, 1 key, shortest gap"
              "scores-reset-colours;1;^no game, ")
   list(GET case 0 name)
   list(GET case 1 expected_status)
