@@ -886,12 +886,15 @@ def scenario_touch(suite):
     downs = game.evaluate("() => window.kobiMouseDowns")
     x, y = game.window_point(300, 14 * 7 + 62)
     game.touch([(x, y)], 60)
+    # Once the game has taken the tap: a browser may send its mouse events
+    # that late (some wait 300 ms for a second tap), and sooner the game
+    # would take both presses for one click anyway.
+    game.shot_until("the sound switch to read ON after a tap", sound_on)
     game.evaluate("() => { const c = document.getElementById('kobi-screen');"
                   " for (const type of ['mousemove', 'mousedown', 'mouseup', 'click'])"
                   "   c.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, clientX: %f, clientY: %f,"
                   "                                         button: 0, buttons: type === 'mousedown' ? 1 : 0}));"
                   " return true; }" % (x, y))
-    game.shot_until("the sound switch to read ON after a tap", sound_on)
     time.sleep(0.5)
     shot = game.shot_until("the menu", is_menu)
     if not sound_on(shot) or game.evaluate("() => window.kobiMouseDowns") - downs < 1:
