@@ -27,6 +27,8 @@ import re
 import subprocess
 import sys
 
+from wasm_numbers import leb
+
 TOP_LEVEL = re.compile(r"^ \((\w+)")
 TYPE = re.compile(r"^ \(type \$([^\s)]+) \(func(.*)\)\)$")
 IMPORT = re.compile(r"^ \(import \"[^\"]*\" \"[^\"]*\" \(func \$([^\s)]+)(.*)\)\)$")
@@ -155,23 +157,12 @@ def strip_names(source, target):
     """Copies the module's sections but the custom section "name"."""
     data = open(source, "rb").read()
     out, at = bytearray(data[:8]), 8
-
-    def leb(i):
-        value = shift = 0
-        while True:
-            byte = data[i]
-            i += 1
-            value |= (byte & 0x7F) << shift
-            shift += 7
-            if byte < 0x80:
-                return value, i
-
     while at < len(data):
-        size, body = leb(at + 1)
+        size, body = leb(data, at + 1)
         end = body + size
         keep = True
         if data[at] == 0:
-            length, name_at = leb(body)
+            length, name_at = leb(data, body)
             keep = data[name_at:name_at + length] != b"name"
         if keep:
             out += data[at:end]

@@ -108,7 +108,7 @@ add_custom_command(OUTPUT ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/kobi-plain.wasm
   COMMAND python3 ${KOBI_JOIN_DATA} ${KOBI_WEB_LINKED}/kobi-plain.wasm ${KOBI_SITE}/kobi.wasm
   COMMAND ${KOBI_WEB_NODE} ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
-  DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_JOIN_DATA} ${KOBI_WEB_MINIFY}
+  DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_JOIN_DATA} ${CMAKE_CURRENT_LIST_DIR}/wasm_numbers.py ${KOBI_WEB_MINIFY}
   COMMENT "Checking the module's waits, writing the module and the minified script")
 # The page and what installs it, then the service worker, which names the
 # build after all of them: redone whenever the module or any of them changes.
