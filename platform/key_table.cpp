@@ -41,6 +41,8 @@ constexpr KeypadMapping kKeypad[] = {
     {KeypadKey::K0, 82}, {KeypadKey::Point, 83},
 };
 
+constexpr int kShiftTabScanCode = 15;
+
 std::string ExtendedKey(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 KeyDown Key(std::string text) { return {KeyAction::Key, std::move(text), true}; }
@@ -58,6 +60,9 @@ KeyDown ClassifyKey(const KeyPress& press) {
     if (press.num_lock) return {};
     return {KeyAction::Key, ExtendedKey(key.scan_code), false, true};
   }
+  // Shift+Tab is an extended key of its own on the PC, which the game
+  // does nothing with; Tab alone is its mark key.
+  if (press.named == NamedKey::Tab && press.shift) return Key(ExtendedKey(kShiftTabScanCode));
   for (const KeyCodeMapping& key : kKeyCodes) {
     if (key.key != press.named) continue;
     return Key(key.extended ? ExtendedKey(key.code) : std::string(1, static_cast<char>(key.code)));

@@ -63,6 +63,7 @@ struct KeyPress {
   char letter = 0;  // 'a'..'z' for a letter key, else 0
   bool alt = false;
   bool ctrl = false;
+  bool shift = false;
   bool num_lock = false;
 };
 

@@ -74,6 +74,7 @@ KeyDown ClassifyKeyDown(int32_t keycode, int scancode, uint16_t modifiers) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) press.letter = static_cast<char>('a' + (keycode - SDLK_a));
   press.alt = (modifiers & KMOD_ALT) != 0;
   press.ctrl = (modifiers & KMOD_CTRL) != 0;
+  press.shift = (modifiers & KMOD_SHIFT) != 0;
   press.num_lock = (modifiers & KMOD_NUM) != 0;
   return ClassifyKey(press);
 }

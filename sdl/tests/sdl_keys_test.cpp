@@ -29,6 +29,7 @@ TEST(SdlKeysTest, KeyPressesGiveTheGamesKeyTexts) {
       {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM, KeyAction::Key, "\r", true},
       {"Esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, KeyAction::Key, "\x1b", true},
       {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, 0, KeyAction::Key, "\t", true},
+      {"Shift+Tab, no mark key", SDLK_TAB, SDL_SCANCODE_TAB, KMOD_RSHIFT, KeyAction::Key, Extended(15), true},
       {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, KeyAction::Key, "\b", true},
       {"Up", SDLK_UP, SDL_SCANCODE_UP, 0, KeyAction::Key, Extended(72), true},
       {"Shift+Up", SDLK_UP, SDL_SCANCODE_UP, KMOD_LSHIFT, KeyAction::Key, Extended(72), true},
