@@ -597,16 +597,18 @@ def guess(board, kinds, cats, total_cats):
     return min(unknown, key=lambda c: (max(shares[c], default=density), len(board.neighbours(*c))))
 
 
-def play_to_end(game, board, kit, shot, total_cats):
-    """Plays the running game by clicks on cells the digits prove safe, or on
-    the best guess; returns (won, last shot, cheeses found by hand)."""
+def play_to_end(game, board, kit, shot, total_cats, uncover_cell=None):
+    """Plays the running game by clicks (or `uncover_cell(cell)`, which gives
+    the shot after) on cells the digits prove safe, or on the best guess;
+    returns (won, last shot, cheeses found by hand)."""
+    uncover_cell = uncover_cell or (lambda cell: uncover(game, board, kit, cell))
     kinds = read_game(shot, board, kit, (1, 1))
     cats = set()
     cheeses = 0
     while True:
         safe = deduce(board, kinds, cats)
         cell = min(safe) if safe else guess(board, kinds, cats, total_cats)
-        shot = uncover(game, board, kit, cell)
+        shot = uncover_cell(cell)
         if congratulated(shot, kit):
             kinds, _ = board.read(shot, kit, skip_rows=(19, 20))
             return True, shot, cheeses + (kinds.get(cell) == "cheese")

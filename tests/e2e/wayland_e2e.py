@@ -36,13 +36,14 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from kobi_checks import (CONGRATULATIONS, LOSER_MESSAGES, NAME_PROMPT, WINNER_MESSAGES, Board, Kit,  # noqa: E402
+from kobi_checks import (LOSER_MESSAGES, NAME_PROMPT, WINNER_MESSAGES, Board, Kit,  # noqa: E402
                          check_colour_screen, check_cursor_moved, check_status_line, end_message, fail,
-                         has_end_message, is_colour_screen, is_menu, menu_cursor_at, menu_layout, number_text)
+                         is_colour_screen, is_menu, menu_cursor_at, menu_layout, number_text)
 from kobi_screen import HEIGHT, WIDTH, PngError, Shot  # noqa: E402
 from kobi_session import (E2EError, _die_with_suite, run_from_command_line, settings_lines,  # noqa: E402
                           wait_for)
-from run_e2e import SOUND_LINE, deduce, framed_at, guess, is_board, note, read_game  # noqa: E402
+from run_e2e import SOUND_LINE, framed_at, is_board, note, read_game, uncover  # noqa: E402
+from run_e2e import play_to_end as run_e2e_play_to_end  # noqa: E402
 
 USER = "kobi-e2e"
 # The output is exactly 4:3, so the picture fills the window, and each of
@@ -458,28 +459,15 @@ def move_frame(game, board, frame, cell):
 
 
 def play_to_end(game, board, kit, shot, total_cats):
-    """Plays the running game by keys, uncovering the cells the digits prove
-    safe or else the best guess; returns (won, last shot, cheeses found)."""
-    kinds = read_game(shot, board, kit, (1, 1))
-    frame = (1, 1)
-    cats = set()
-    cheeses = 0
-    while True:
-        safe = deduce(board, kinds, cats)
-        cell = min(safe) if safe else guess(board, kinds, cats, total_cats)
-        move_frame(game, board, frame, cell)
-        frame = cell
-        px, py = board.pixel(*cell)
-        game.keys("space")
-        shot = game.shot_until("cell %s uncovered" % (cell,), lambda s: has_end_message(s, kit) or kit.fits(
-            kit.read(s, 19, 22, 65), CONGRATULATIONS) or kit.classify(s.region(px, py))[0] not in ("covered", "cat"))
-        if kit.fits(kit.read(shot, 19, 22, 65), CONGRATULATIONS):
-            kinds, _ = board.read(shot, kit, skip_rows=(19, 20))
-            return True, shot, cheeses + (kinds.get(cell) == "cheese")
-        if has_end_message(shot, kit):
-            return False, shot, cheeses
-        kinds = read_game(shot, board, kit, cell)
-        cheeses += kinds[cell] == "cheese"
+    """Plays the running game by keys, the frame moved to each cell the X
+    suite's player would click; returns (won, last shot, cheeses found)."""
+    frame = [(1, 1)]
+
+    def by_keys(cell):
+        move_frame(game, board, frame[0], cell)
+        frame[0] = cell
+        return uncover(game, board, kit, cell, by_key=True)
+    return run_e2e_play_to_end(game, board, kit, shot, total_cats, by_keys)
 
 
 def main():
