@@ -1,18 +1,17 @@
 // What a screenshot holds and what it is called, on the desktop and in a
 // browser alike.
-#include <cstdio>
-
 #include "platform/screenshot_picture.h"
+
+#include "platform/digits.h"
 #include "platform/platform.h"
 
 namespace kobi {
 
 std::string ScreenshotName(const std::tm& local_time, int attempt) {
   // As strftime's "%Y%m%d-%H%M%S", which would bring its own code into the web page's script.
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local_time.tm_year + 1900, local_time.tm_mon + 1,
-                local_time.tm_mday, local_time.tm_hour, local_time.tm_min, local_time.tm_sec);
-  std::string name = std::string("kobi-") + stamp;
+  std::string name = "kobi-" + ZeroPadded(local_time.tm_year + 1900LL, 4) + ZeroPadded(local_time.tm_mon + 1, 2) +
+                     ZeroPadded(local_time.tm_mday, 2) + "-" + ZeroPadded(local_time.tm_hour, 2) +
+                     ZeroPadded(local_time.tm_min, 2) + ZeroPadded(local_time.tm_sec, 2);
   if (attempt >= 2) name += "-" + std::to_string(attempt);
   return name + ".png";
 }

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstdio>
 #include <string>
 
+#include "platform/digits.h"
 #include "platform/platform.h"
 
 namespace kobi {
@@ -35,20 +35,16 @@ inline std::string FrameLine(const Frame& frame) {
     hash = HashBytes(hash, p.screen_mask.data(), sizeof p.screen_mask);
     hash = HashBytes(hash, p.pointer_mask.data(), sizeof p.pointer_mask);
   }
-  char line[40];
-  std::snprintf(line, sizeof line, "frame %016llx\n", static_cast<unsigned long long>(hash));
-  return line;
+  return "frame " + HexWord(hash) + "\n";
 }
 
 // The length to the microsecond, counted in whole numbers: formatting a
-// floating point number would bring printf's floating point code into the
-// web page's module.
+// floating point number would bring floating point formatting into the web
+// page's module.
 inline std::string SoundLine(int hz, double seconds) {
   const long long micros = std::llround(seconds * 1e6);
-  char line[64];
-  std::snprintf(line, sizeof line, "tone %d %s%lld.%06lld\n", hz, micros < 0 ? "-" : "",
-                std::llabs(micros) / 1000000, std::llabs(micros) % 1000000);
-  return line;
+  return "tone " + std::to_string(hz) + (micros < 0 ? " -" : " ") + std::to_string(std::llabs(micros) / 1000000) +
+         "." + ZeroPadded(std::llabs(micros) % 1000000, 6) + "\n";
 }
 
 }  // namespace kobi

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "platform/digits.h"
 
 namespace kobi {
 
@@ -106,10 +107,9 @@ RecordingPlatform::RecordingPlatform(Platform& real, std::string version, std::o
   std::tm local{};
   localtime_r(&now, &local);
   // As strftime's "%Y-%m-%d %H:%M:%S", which would bring its own code into the web page's script.
-  char date[64];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  header.date = date;
+  header.date = ZeroPadded(local.tm_year + 1900LL, 4) + "-" + ZeroPadded(local.tm_mon + 1, 2) + "-" +
+                ZeroPadded(local.tm_mday, 2) + " " + ZeroPadded(local.tm_hour, 2) + ":" + ZeroPadded(local.tm_min, 2) +
+                ":" + ZeroPadded(local.tm_sec, 2);
   header.has_mouse = has_mouse_;
   header.start_ms = clock_ms_;
   header.settings = std::move(settings);

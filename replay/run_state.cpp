@@ -4,11 +4,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "devices/mouse.h"
+#include "platform/digits.h"
 #include "display/sprites.h"
 #include "replay/replay_file.h"
 
@@ -27,9 +27,7 @@ constexpr int kLines = static_cast<int>(std::size(kLineNames));
 std::string Clock(double value) {
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-  return text;
+  return HexWord(bits);
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -136,9 +134,7 @@ void AppendRunState(std::string& text, const RunState& state) {
   text += "speaker " + Clock(speaker.busy_until) + " " + std::to_string(speaker.octave) + " " +
           std::to_string(speaker.tempo) + " " + std::to_string(speaker.length) + " " +
           std::to_string(static_cast<int>(speaker.articulation)) + "\n";
-  char random[24];
-  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(state.random));
-  text += std::string("random ") + random + "\n";
+  text += "random " + HexWord(state.random) + "\n";
   line("pages", {state.active_page, state.visible_page});
   const MouseDriverState& d = state.driver;
   line("driver", {state.mouse_present, d.visibility, d.page, d.x, d.y, d.hot_x, d.hot_y, d.shape != nullptr});

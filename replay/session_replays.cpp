@@ -22,6 +22,10 @@ namespace kobi {
 
 namespace {
 
+// A line on stderr, put together without printf, whose formatting code the
+// web page's module would carry for these few lines.
+void TellOnStderr(const std::string& line) { std::fputs(("KOBI: " + line + "\n").c_str(), stderr); }
+
 std::optional<std::string> SettingsAsRead(const std::filesystem::path& file) {
   std::string bytes;
   if (ReadRegularFile(file, 64 * 1024, bytes).status != FileReadStatus::Ok) return std::nullopt;
@@ -75,7 +79,7 @@ void BestTimeReplays::BestTimeKept(Session&) {
   const std::filesystem::path file = directory_ / BestTimeReplayName(row_);
   const FileWrite written = WriteWholeFile(file, recorder_.FileTextFromState(game_from_));
   if (written.status != FileWriteStatus::Ok)
-    std::fprintf(stderr, "KOBI: the best time's replay was not kept: %s\n", written.reason.c_str());
+    TellOnStderr("the best time's replay was not kept: " + written.reason);
 }
 
 void BestTimeReplays::Observe(RecordingPlatform& recorder, const std::filesystem::path& directory,
@@ -121,12 +125,12 @@ int SessionRecording::Finish(int status) {
   if (!record_file_) return status;
   // Something else may have taken the name during the session.
   if (auto harm = WouldDestroy(*record_file_, {})) {
-    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", harm->c_str());
+    TellOnStderr("the recording was not saved: " + *harm);
     return 1;
   }
   const FileWrite written = WriteWholeFile(*record_file_, recorder_.FileText());
   if (written.status != FileWriteStatus::Ok) {
-    std::fprintf(stderr, "KOBI: the recording was not saved: %s\n", written.reason.c_str());
+    TellOnStderr("the recording was not saved: " + written.reason);
     return 1;
   }
   return status;
@@ -194,13 +198,13 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
     options.take_screenshot = [&] {
       if (saved >= kMostReplayScreenshots) {
         if (!told_of_limit)
-          std::fprintf(stderr, "KOBI: the replay's screenshots after the first %d are not saved\n",
-                       kMostReplayScreenshots);
+          TellOnStderr("the replay's screenshots after the first " + std::to_string(kMostReplayScreenshots) +
+                       " are not saved");
         told_of_limit = true;
         return;
       }
       if (auto failure = screenshots.save(screenshots.kept_in.value_or(directory))) {
-        if (!told_of_failure) std::fprintf(stderr, "KOBI: a replay's screenshot not saved: %s\n", failure->c_str());
+        if (!told_of_failure) TellOnStderr("a replay's screenshot not saved: " + *failure);
         told_of_failure = true;
         return;
       }
@@ -219,8 +223,8 @@ int PlayReplay(Platform& real, const Replay& replay, const std::filesystem::path
   // The game's own last word on a lost display is given back.
   real.OnDisplayLost([] { return 1; });
   if (screenshots.kept_in && saved > 0)
-    std::fprintf(stderr, "KOBI: the replay's %d screenshot%s saved in %s\n", saved, saved == 1 ? " is" : "s are",
-                 Printable(ShownPath(*screenshots.kept_in).string()).c_str());
+    TellOnStderr("the replay's " + std::to_string(saved) + (saved == 1 ? " screenshot is" : " screenshots are") +
+                 " saved in " + Printable(ShownPath(*screenshots.kept_in).string()));
   return status;
 }
 
