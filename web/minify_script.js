@@ -1,13 +1,29 @@
-// Minifies the page's script with terser (Debian's node-terser): its local
-// names shortened and its code compressed; the names the page and the
-// module share stay as they are.
+// Minifies the page's script with terser (Debian's node-terser): its names
+// shortened, the top level's too, and its code compressed; unused top-level
+// functions and values are dropped.
 //   node minify_script.js IN OUT
 'use strict';
 const fs = require('fs');
 const {minify} = require('terser');
 
+// The script's top-level names that the page and its tests read as globals
+// (every other name the page shares is a property, which keeps its name).
+const SHARED_GLOBALS = ['Module', 'FS'];
+
+// The unsafe options assume what holds for this script: the standard
+// objects are the browser's own, and no function written as a property
+// (`{open: function () {...}}`) is called with `new`. Arrows are left as
+// written: the runtime calls `new` on functions it writes without a name.
+const OPTIONS = {
+  ecma: 2017,
+  toplevel: true,
+  compress: {passes: 3, unsafe: true, unsafe_methods: true, hoist_funs: true},
+  mangle: {toplevel: true, reserved: SHARED_GLOBALS},
+  format: {wrap_func_args: false},
+};
+
 const [source, target] = process.argv.slice(2);
-minify(fs.readFileSync(source, 'utf8'), {compress: {passes: 2}, mangle: true, ecma: 2017})
+minify(fs.readFileSync(source, 'utf8'), OPTIONS)
   .then((result) => fs.writeFileSync(target, result.code))
   .catch((error) => {
     console.error('minify_script: ' + source + ': ' + error.message);

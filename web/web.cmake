@@ -59,6 +59,12 @@ add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/waits.txt
   COMMENT "Finding the page's waits")
 add_custom_target(kobi_web_waits DEPENDS ${KOBI_WEB_LINKED}/waits.txt)
 
+# What the page sets on Module: the script reads no other property of it
+# (minify_page.js stops the build when the page sets one not listed here).
+# The embedded files add their own preRun.
+set(KOBI_MODULE_API printErr instantiateWasm onAbort)
+list(JOIN KOBI_MODULE_API "," KOBI_MODULE_API_LIST)
+
 function(kobi_web_module target output_name asyncify_only)
   add_executable(${target} ${KOBI_WEB_SOURCES})
   target_link_libraries(${target} PRIVATE kobi_core kobi_platform kobi_speech kobi_replay)
@@ -75,7 +81,8 @@ function(kobi_web_module target output_name asyncify_only)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
     "-sASYNCIFY_ONLY=${asyncify_only}"
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0 -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0 -sDYNAMIC_EXECUTION=0
-    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,stringToUTF8,UTF8ToString]
+    -sSUPPORT_ERRNO=0 -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS]
+    "-sINCOMING_MODULE_JS_API=[${KOBI_MODULE_API_LIST},preRun]"
     ${libraries}
     --embed-file ${KOBI_SHIPPED}@/shipped)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt)
@@ -102,11 +109,15 @@ set(KOBI_WEB_MINIFY ${CMAKE_CURRENT_LIST_DIR}/minify_script.js)
 # written as one segment again: smaller once compressed.
 set(KOBI_JOIN_DATA ${CMAKE_CURRENT_LIST_DIR}/join_data.py)
 set(KOBI_WEB_NODE ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node)
+# The module is optimised once more as it is shipped, after the check, which
+# reads Asyncify's functions as the link left them: what the rewriting left
+# behind is cut too.
 add_custom_command(OUTPUT ${KOBI_SITE}/kobi.wasm ${KOBI_SITE}/kobi.js
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} check ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/waits.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KOBI_SITE}
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} strip-names ${KOBI_WEB_LINKED}/kobi.wasm ${KOBI_WEB_LINKED}/kobi-plain.wasm
-  COMMAND python3 ${KOBI_JOIN_DATA} ${KOBI_WEB_LINKED}/kobi-plain.wasm ${KOBI_SITE}/kobi.wasm
+  COMMAND wasm-opt -Oz ${KOBI_WEB_LINKED}/kobi-plain.wasm -o ${KOBI_WEB_LINKED}/kobi-small.wasm
+  COMMAND python3 ${KOBI_JOIN_DATA} ${KOBI_WEB_LINKED}/kobi-small.wasm ${KOBI_SITE}/kobi.wasm
   COMMAND ${KOBI_WEB_NODE} ${KOBI_WEB_MINIFY} ${KOBI_WEB_LINKED}/kobi.js ${KOBI_SITE}/kobi.js
   DEPENDS kobi_web ${KOBI_ASYNCIFY_WAITS} ${KOBI_JOIN_DATA} ${CMAKE_CURRENT_LIST_DIR}/wasm_numbers.py ${KOBI_WEB_MINIFY}
   COMMENT "Checking the module's waits, writing the module and the minified script")
@@ -125,7 +136,7 @@ foreach(size IN LISTS KOBI_WEB_ICON_SIZES)
 endforeach()
 add_custom_command(OUTPUT ${KOBI_SITE}/service-worker.js
   COMMAND ${KOBI_WEB_NODE} ${CMAKE_CURRENT_LIST_DIR}/minify_page.js ${CMAKE_CURRENT_LIST_DIR}/web_page.html
-          ${KOBI_SITE}/index.html
+          ${KOBI_SITE}/index.html ${KOBI_MODULE_API_LIST}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/kobi.webmanifest ${KOBI_SITE}/kobi.webmanifest
   ${KOBI_ICON_COPIES}
   COMMAND ${CMAKE_COMMAND} -DSITE=${KOBI_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/service_worker.js
