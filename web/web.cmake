@@ -22,11 +22,19 @@ endforeach()
 
 set(KOBI_SITE ${CMAKE_BINARY_DIR}/site)
 set(KOBI_SHIPPED ${CMAKE_BINARY_DIR}/shipped)
+file(REMOVE_RECURSE ${KOBI_SHIPPED})  # all of it is embedded: nothing an older build left
 file(MAKE_DIRECTORY ${KOBI_SHIPPED})
-foreach(file ${CMAKE_CURRENT_SOURCE_DIR}/data/kobi4.dat ${KOBI_PICTURE_DIR}/cat7.kbi
-             ${KOBI_PICTURE_DIR}/tail11.kbi ${KOBI_PICTURE_DIR}/tail22.kbi)
-  configure_file(${file} ${KOBI_SHIPPED} COPYONLY)
-endforeach()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/kobi4.dat ${KOBI_SHIPPED} COPYONLY)
+# The title's pictures go into the module as their pixels, which compress
+# better than the files' planes of bits; web_pictures.cpp writes the files.
+set(KOBI_WEB_PICTURES ${CMAKE_BINARY_DIR}/generated/web_pictures_data.cpp)
+set(KOBI_PICTURE_FILES ${KOBI_PICTURE_DIR}/cat7.kbi ${KOBI_PICTURE_DIR}/tail11.kbi ${KOBI_PICTURE_DIR}/tail22.kbi)
+add_custom_command(OUTPUT ${KOBI_WEB_PICTURES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/pack_pictures.py ${KOBI_WEB_PICTURES} ${KOBI_PICTURE_FILES}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pack_pictures.py ${KOBI_PICTURE_FILES}
+  COMMENT "Writing the title's pictures as their pixels")
+add_custom_target(kobi_web_pictures DEPENDS ${KOBI_WEB_PICTURES})
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 set(KOBI_WEB_LIBRARIES ${CMAKE_CURRENT_LIST_DIR}/web_library.js ${CMAKE_CURRENT_LIST_DIR}/web_storage.js
@@ -66,7 +74,8 @@ set(KOBI_MODULE_API printErr instantiateWasm onAbort)
 list(JOIN KOBI_MODULE_API "," KOBI_MODULE_API_LIST)
 
 function(kobi_web_module target output_name asyncify_only)
-  add_executable(${target} ${KOBI_WEB_SOURCES})
+  add_executable(${target} ${KOBI_WEB_SOURCES} ${KOBI_WEB_PICTURES})
+  add_dependencies(${target} kobi_web_pictures)
   target_link_libraries(${target} PRIVATE kobi_core kobi_platform kobi_speech kobi_replay)
   target_compile_definitions(${target} PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
   target_compile_options(${target} PRIVATE -Oz -flto -fno-rtti)
@@ -85,7 +94,8 @@ function(kobi_web_module target output_name asyncify_only)
     "-sINCOMING_MODULE_JS_API=[${KOBI_MODULE_API_LIST},preRun]"
     ${libraries}
     --embed-file ${KOBI_SHIPPED}@/shipped)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt
+               ${KOBI_SHIPPED}/kobi4.dat)
   add_dependencies(${target} kobi_web_waits)
 endfunction()
 

@@ -1,15 +1,17 @@
-// KOBI in a web page. The title's pictures are built into the module at
-// /shipped; the settings live in the browser's storage, read into /kobi
+// KOBI in a web page. The title's pictures are built into the module and
+// written into /shipped at the start (web_pictures.h); the settings live in the browser's storage, read into /kobi
 // while the title shows. The shipped kobi4.dat is copied in when the storage
 // has none, as the desktop launcher does, and the settings are written back
 // when the game ends and whenever the page is hidden or closed. One tab
 // plays at a time; the game can be played again without a reload.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "game/session.h"
 #include "program/program.h"
 #include "speech/spoken_run.h"
+#include "web/web_pictures.h"
 #include "web/web_platform.h"
 #include "web/web_speech.h"
 #include "web/web_screens.h"
@@ -88,6 +90,9 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
 }  // namespace
 
 int main() {
+  // Without them the title says which picture it lacks.
+  if (auto failure = kobi::WriteShippedPictures(kShipped))
+    std::fputs(("KOBI: the title's pictures were not written: " + *failure + "\n").c_str(), stderr);
   auto platform = kobi::CreateWebPlatform();
   kobi::WebPlatform& page = *platform;
   // The storage's own saves tell a failure with the game's words.
