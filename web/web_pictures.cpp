@@ -17,21 +17,14 @@ namespace kobi {
 
 namespace {
 
-// The capture layout: each row as four planes of bits, the leftmost pixel in
-// a byte's highest bit.
+// The picture drawn on a page of a display of its own and captured as the
+// game captures an image: the files' layout, each row as four planes of bits.
 std::vector<uint8_t> CaptureLayout(const ShippedPicture& picture) {
-  const int w = picture.width, h = picture.height, row = (w + 7) / 8;
-  std::vector<uint8_t> image(ImageBytes(w, h), 0);
-  image[0] = static_cast<uint8_t>(w & 0xFF);
-  image[1] = static_cast<uint8_t>(w >> 8);
-  image[2] = static_cast<uint8_t>(h & 0xFF);
-  image[3] = static_cast<uint8_t>(h >> 8);
-  for (int v = 0; v < h; ++v)
-    for (int plane = 0; plane < 4; ++plane) {
-      uint8_t* out = &image[4 + (v * 4 + plane) * row];
-      for (int u = 0; u < w; ++u)
-        if ((picture.pixels[v * w + u] >> plane) & 1) out[u / 8] |= 0x80 >> (u % 8);
-    }
+  Display display;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) display.SetPixel(x, y, picture.pixels[y * picture.width + x]);
+  std::vector<uint8_t> image(ImageBytes(picture.width, picture.height));
+  display.CaptureImage(0, 0, picture.width - 1, picture.height - 1, image);
   return image;
 }
 
