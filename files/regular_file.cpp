@@ -62,6 +62,9 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
   };
   if (static_cast<unsigned long long>(info.st_size) > most_bytes) return too_large();
 
+  // Room for the whole file at once: growing the string as it comes would
+  // leave every smaller copy behind in the heap (the title's picture is 55 KB).
+  bytes.reserve(static_cast<size_t>(info.st_size));
   // A regular file never blocks; the flag only mattered for the opening.
   char buffer[4096];
   while (true) {
