@@ -177,12 +177,20 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
   const bool full_width = column_from == 0 && column_to == rect.w;
   const int width = column_to - column_from;
   const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+  // The screen columns the window's columns take from.
+  const int first_source = column_taps_[static_cast<size_t>(column_from)].first;
+  const size_t sources = static_cast<size_t>(
+      std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(column_to - 1)].first + 1) - first_source + 1);
   for (int row = from; row < to; ++row) {
     uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
     uint32_t* picture = line + rect.x;
     const Tap& tap = row_taps_[static_cast<size_t>(row)];
     const uint32_t* upper = SharpLine(page, colours, tap.first, column_from, column_to);
-    if (tap.weight == 0) {
+    // Two screen rows alike mix into the same line: most of a screen's rows
+    // are (the black around a picture, the blank lines of text), and the
+    // first picture is drawn whole.
+    const uint8_t* upper_row = page + tap.first * kScreenWidth + first_source;
+    if (tap.weight == 0 || std::memcmp(upper_row, upper_row + kScreenWidth, sources) == 0) {
       std::memcpy(picture + column_from, upper + column_from, bytes);
     } else {
       const uint32_t* lower = SharpLine(page, colours, tap.first + 1, column_from, column_to);
