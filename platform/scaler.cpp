@@ -126,6 +126,7 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   }
   // Rows are asked for top to bottom: the lower-numbered one is done with.
   const size_t slot = line_rows_[0] <= line_rows_[1] ? 0 : 1;
+  const int kept_row = line_rows_[1 - slot];
   line_rows_[slot] = row;
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(column_taps_.size());
@@ -133,6 +134,14 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   const int first_source = column_taps_[static_cast<size_t>(from)].first;
   const int last_source =
       std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(to - 1)].first + 1);
+  // A row like the one kept beside it (made for the same columns, in the
+  // same pass) scales to the same line.
+  if (kept_row >= 0 && std::memcmp(source + first_source, page + kept_row * kScreenWidth + first_source,
+                                   static_cast<size_t>(last_source - first_source + 1)) == 0) {
+    const std::vector<uint32_t>& kept = lines_[1 - slot];
+    std::copy(kept.begin() + from, kept.begin() + to, line.begin() + from);
+    return line.data();
+  }
   for (int col = first_source; col <= last_source; ++col) row_colours_[col] = colours[source[col] & 15];
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
