@@ -22,7 +22,6 @@ endforeach()
 
 set(KOBI_SITE ${CMAKE_BINARY_DIR}/site)
 set(KOBI_SHIPPED ${CMAKE_BINARY_DIR}/shipped)
-file(REMOVE_RECURSE ${KOBI_SHIPPED})  # all of it is embedded: nothing an older build left
 file(MAKE_DIRECTORY ${KOBI_SHIPPED})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/kobi4.dat ${KOBI_SHIPPED} COPYONLY)
 # The title's pictures go into the module as their pixels, which compress
@@ -93,7 +92,7 @@ function(kobi_web_module target output_name asyncify_only)
     -sSUPPORT_ERRNO=0 -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS]
     "-sINCOMING_MODULE_JS_API=[${KOBI_MODULE_API_LIST},preRun]"
     ${libraries}
-    --embed-file ${KOBI_SHIPPED}@/shipped)
+    --embed-file ${KOBI_SHIPPED}/kobi4.dat@/shipped/kobi4.dat)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt
                ${KOBI_SHIPPED}/kobi4.dat)
   add_dependencies(${target} kobi_web_waits)
