@@ -76,7 +76,7 @@ def scenario_best_time_replay(suite):
     import run_e2e
     run_e2e.scenario_low_score(suite)
     game = suite.games[-1]
-    if not game.evaluate("() => FS.analyzePath('/kobi/best-easy.kobirec').exists"):
+    if not game.evaluate("() => Module.kobiFile('/kobi/best-easy.kobirec') !== null"):
         fail("the best time left no /kobi/best-easy.kobirec")
     best = game.page_file("/kobi/best-easy.kobirec")
     head = best.read_text().split("\n")
@@ -156,7 +156,7 @@ def scenario_link_from_desktop(suite):
                 or "\x1b" in message:
             fail("a bad link (%s...): status %s, message %r, not %r" % (fragment[:30], status, message, says))
     # The won game's best time and name, and the links, reached none of the browser's storage.
-    kept = game.evaluate("() => [sessionStorage.length, FS.analyzePath('/linked').exists]")
+    kept = game.evaluate("() => [sessionStorage.length, Module.kobiFiles('/linked') !== null]")
     kept.append(game.evaluate(local) != local_before)
     if kept != [0, False, False] or game.stored_entries() != stored_before:
         fail("a link's replay left something behind: session storage %s, /linked %s, local storage changed %s,"
