@@ -1,11 +1,11 @@
 # Installs the build into a new, empty prefix and checks that a desktop
 # gets everything it needs from it: the game, its files, the desktop entry
-# pointing at the launcher, the icon in every size, the metainfo and the
+# pointing at the game, the icon in every size, the metainfo and the
 # manual page; then starts the entry's command without a desktop, which
 # must still set up the player's data directory before the game gives up.
 #
 # cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DICON_SIZES=... -DBINDIR=...
-#       -DLIBEXECDIR=... -DDATADIR=... -DDATA_SUBDIR=... -DMANDIR=... -DDOCDIR=...
+#       -DDATADIR=... -DDATA_SUBDIR=... -DMANDIR=... -DDOCDIR=...
 #       -P check_install.cmake
 
 cmake_minimum_required(VERSION 3.20)
@@ -22,11 +22,10 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install into ${PREFIX} failed (${status}):\n${errors}")
 endif()
 
-set(launcher "${PREFIX}/${BINDIR}/kobi")
+set(game "${PREFIX}/${BINDIR}/kobi")
 set(desktop_file "${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop")
 set(expected
-  "${launcher}"
-  "${PREFIX}/${LIBEXECDIR}/kobi/kobi"
+  "${game}"
   "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/kobi4.dat"
   "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/cat7.kbi"
   "${PREFIX}/${DATADIR}/${DATA_SUBDIR}/tail11.kbi"
@@ -43,19 +42,17 @@ foreach(file IN LISTS expected)
     problem("missing: ${file}")
   endif()
 endforeach()
-foreach(program "${launcher}" "${PREFIX}/${LIBEXECDIR}/kobi/kobi")
-  if(EXISTS "${program}")
-    execute_process(COMMAND test -x "${program}" RESULT_VARIABLE not_executable)
-    if(not_executable)
-      problem("not executable: ${program}")
-    endif()
+if(EXISTS "${game}")
+  execute_process(COMMAND test -x "${game}" RESULT_VARIABLE not_executable)
+  if(not_executable)
+    problem("not executable: ${game}")
   endif()
-endforeach()
+endif()
 
-# The entry: the launcher by its installed path, and the id everywhere.
+# The entry: the game by its installed path, and the id everywhere.
 if(EXISTS "${desktop_file}")
   file(STRINGS "${desktop_file}" lines)
-  foreach(key_value "Exec=${launcher}" "TryExec=${launcher}" "Icon=${APP_ID}" "StartupWMClass=${APP_ID}"
+  foreach(key_value "Exec=${game}" "TryExec=${game}" "Icon=${APP_ID}" "StartupWMClass=${APP_ID}"
                     "Categories=Game;LogicGame;" "Type=Application")
     if(NOT key_value IN_LIST lines)
       problem("${desktop_file} lacks the line ${key_value}")
@@ -83,22 +80,22 @@ foreach(size IN LISTS ICON_SIZES)
   endif()
 endforeach()
 
-# The entry's command without a desktop: the launcher prepares the data
+# The entry's command without a desktop: the game prepares the data
 # directory, the game finds no display and says so. SDL is held to X11,
 # which then cannot be reached, so that no other video driver can start.
-if(EXISTS "${launcher}")
+if(EXISTS "${game}")
   set(data_home "${PREFIX}-data-home")
   file(REMOVE_RECURSE "${data_home}")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11
-            "XDG_DATA_HOME=${data_home}" "XDG_CONFIG_HOME=${data_home}/config" "${launcher}"
+            "XDG_DATA_HOME=${data_home}" "XDG_CONFIG_HOME=${data_home}/config" "${game}"
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said TIMEOUT 30)
   if(NOT status EQUAL 1 OR NOT said MATCHES "KOBI cannot open its window")
-    problem("the launcher without a desktop ended with ${status}, saying: ${said}")
+    problem("the game without a desktop ended with ${status}, saying: ${said}")
   endif()
   foreach(name kobi4.dat cat7.kbi tail11.kbi tail22.kbi)
     if(NOT EXISTS "${data_home}/kobi/${name}")
-      problem("the launcher did not copy ${name} into ${data_home}/kobi")
+      problem("the game did not copy ${name} into ${data_home}/kobi")
     endif()
   endforeach()
   file(REMOVE_RECURSE "${data_home}")

@@ -77,7 +77,7 @@ if(KOBI_SDL)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/kobi-screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/kobi.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-  # The desktop file names the launcher by its absolute path, which is known
+  # The desktop file names the game by its absolute path, which is known
   # only when installing (cmake --install --prefix), so it is written then.
   # A menu then finds the game whether or not the prefix's bin is on PATH.
   install(CODE "
@@ -98,7 +98,7 @@ if(KOBI_SDL)
     add_test(NAME kobi_desktop_install
       COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR} -DPREFIX=${KOBI_CHECK_PREFIX}
               -DAPP_ID=${KOBI_APP_ID} "-DICON_SIZES=${KOBI_ICON_SIZES}"
-              -DBINDIR=${CMAKE_INSTALL_BINDIR} -DLIBEXECDIR=${CMAKE_INSTALL_LIBEXECDIR}
+              -DBINDIR=${CMAKE_INSTALL_BINDIR}
               -DDATADIR=${CMAKE_INSTALL_DATADIR} -DDATA_SUBDIR=${KOBI_DATA_SUBDIR}
               -DMANDIR=${CMAKE_INSTALL_MANDIR}
               -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
@@ -122,7 +122,7 @@ if(KOBI_SDL)
     # The whole installed tree, so that the metainfo's launchable is checked
     # against the desktop file too; offline, and with one deliberate
     # exception: the id is the plain game name that the window class, the
-    # launcher and the manual page share, since KOBI has no web domain to
+    # command and the manual page share, since KOBI has no web domain to
     # build a reverse-domain id from.
     add_test(NAME kobi_metainfo_valid
       COMMAND ${KOBI_APPSTREAMCLI} validate-tree --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info

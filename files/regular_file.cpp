@@ -95,17 +95,26 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
   };
   if (static_cast<unsigned long long>(info.st_size) > most_bytes) return too_large();
 
+  // Read straight into room for the whole file: growing the string as it
+  // comes would leave every smaller copy behind in the heap (the title's
+  // picture is 55 KB), and a read a page at a time costs a call each.
   // A regular file never blocks; the flag only mattered for the opening.
-  char buffer[4096];
+  bytes.resize(static_cast<size_t>(info.st_size));
+  size_t have = 0;
   while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    // The file may be growing while it is read: what comes beyond the size
+    // it had is taken too, up to the limit.
+    char more[4096];
+    const bool room = have < bytes.size();
+    const ssize_t got = ::read(fd.get(), room ? bytes.data() + have : more, room ? bytes.size() - have : sizeof more);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {FileReadStatus::Refused, ErrnoText(errno)};
     if (got == 0) break;
-    // The file may be growing while it is read.
-    if (bytes.size() + static_cast<size_t>(got) > most_bytes) return too_large();
-    bytes.append(buffer, static_cast<size_t>(got));
+    if (!room) bytes.append(more, static_cast<size_t>(got));
+    have += static_cast<size_t>(got);
+    if (have > most_bytes) return too_large();
   }
+  bytes.resize(have);
   return {};
 }
 

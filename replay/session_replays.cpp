@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "files/printable_text.h"
@@ -44,12 +43,11 @@ bool HoldsSomethingElse(const std::filesystem::path& file) {
   const auto status = std::filesystem::status(file, error);
   if (!std::filesystem::exists(status)) return false;
   if (!std::filesystem::is_regular_file(status)) return true;
-  // Its first line is enough: only a regular file is opened, so nothing waits.
-  const std::string first_line = std::string(kReplayFirstLine) + "\n";
-  std::string start(first_line.size(), '\0');
-  std::ifstream in(file, std::ios::binary);
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  return !in || start != first_line;
+  // Only a regular file is opened, so nothing waits; one larger than any
+  // replay is not one the game wrote, and is kept.
+  std::string bytes;
+  if (ReadRegularFile(file, kLargestReplayFile, bytes).status != FileReadStatus::Ok) return true;
+  return !bytes.starts_with(std::string(kReplayFirstLine) + "\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sdl/data_directory.h"
 #include "sdl/options.h"
 #include "files/regular_file.h"
 #include "program/program.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   // Before anything is written: a closed or broken stderr must not hurt.
   kobi::PrepareProcess();
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  const kobi::CommandLine line = kobi::ParseCommandLine(args);
+  kobi::CommandLine line = kobi::ParseCommandLine(args);
   switch (line.action) {
     case kobi::CommandLine::Action::Help:
       std::fputs(kobi::UsageText().c_str(), stdout);
@@ -69,6 +70,22 @@ int main(int argc, char** argv) {
     case kobi::CommandLine::Action::Run:
       break;
   }
+#if defined(KOBI_INSTALL_BINDIR) && defined(KOBI_INSTALL_SHIPPED)
+  // Installed, the game plays in the player's own data directory, given
+  // the shipped files it lacks; run from its build directory, where it is.
+  std::error_code no_program;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", no_program);
+  if (const auto shipped = kobi::ShippedFilesOf(program, {KOBI_INSTALL_BINDIR, KOBI_INSTALL_SHIPPED});
+      shipped && !no_program) {
+    const kobi::PreparedDataDirectory prepared =
+        kobi::PrepareDataDirectory(*shipped, line.data_dir, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (prepared.failure) {
+      std::fprintf(stderr, "kobi: %s\n", prepared.failure->c_str());
+      return 1;
+    }
+    line.data_dir = prepared.directory.string();
+  }
+#endif
   const std::filesystem::path window_file =
       kobi::WindowFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   // A replay or recording named on the command line is where the player was.

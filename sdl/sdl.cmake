@@ -1,5 +1,5 @@
 # The desktop game on SDL2: the backend (every sdl/*.cpp but the entry) as
-# one library, the game `kobi` from it and sdl/main.cpp, the launcher, and
+# one library, the game `kobi` from it and sdl/main.cpp, its installation, and
 # the backend's own tests on SDL's dummy drivers.
 find_package(SDL2 REQUIRED)
 find_package(PNG REQUIRED)
@@ -30,10 +30,13 @@ endif()
 target_link_options(kobi PRIVATE -Wl,--gc-sections)
 add_dependencies(kobi kobi_pictures)
 include(GNUInstallDirs)
-install(TARGETS kobi RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kobi)
-install(FILES ${KOBI_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/${KOBI_DATA_SUBDIR})
-configure_file(${CMAKE_SOURCE_DIR}/tools/kobi-launcher.in ${CMAKE_BINARY_DIR}/kobi-launcher @ONLY)
-install(PROGRAMS ${CMAKE_BINARY_DIR}/kobi-launcher DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kobi)
+# Installed, the game finds its shipped files from where it lies, so the
+# tree may be moved; it prepares the player's data directory itself.
+set(KOBI_INSTALL_SHIPPED ${CMAKE_INSTALL_DATADIR}/${KOBI_DATA_SUBDIR})
+target_compile_definitions(kobi PRIVATE KOBI_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}"
+                           KOBI_INSTALL_SHIPPED="${KOBI_INSTALL_SHIPPED}")
+install(TARGETS kobi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KOBI_DATA_FILES} DESTINATION ${KOBI_INSTALL_SHIPPED})
 
 if(KOBI_TESTS)
   file(GLOB KOBI_SDL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*.cpp)
@@ -50,8 +53,8 @@ if(KOBI_TESTS)
             -DREADME=${CMAKE_SOURCE_DIR}/README.md -DDATA=${CMAKE_BINARY_DIR}/data
             -DGOLDEN=${CMAKE_SOURCE_DIR}/tests/replays -DWORK=${CMAKE_BINARY_DIR}/command-line
             -P ${CMAKE_SOURCE_DIR}/tests/command_line.cmake)
-  add_test(NAME kobi_launcher_options
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/launcher-check
+  add_test(NAME kobi_installed_data_directory
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/installed-check
             -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -P ${CMAKE_SOURCE_DIR}/tests/launcher.cmake)
+            -P ${CMAKE_SOURCE_DIR}/tests/installed_game.cmake)
 endif()

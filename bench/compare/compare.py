@@ -348,7 +348,7 @@ def measure_kobi(tools, prefix, env, samples, seconds, profile):
         result["game_click"] = probe(tools, env, game.window, samples, "click", "3", *window_point(*EASY_CELL_8_8))
         result.update(memory(game.pid))
         if profile.get("peak_mb"):
-            result["mappings"] = top_mappings(game.pid, prefix / "libexec" / "kobi" / "kobi")
+            result["mappings"] = top_mappings(game.pid, prefix / "bin" / "kobi")
         xdotool(env, "key", "Escape")
         result["exit_status"] = game.wait(10)
     finally:
@@ -376,20 +376,12 @@ def measure_kobi_hard_game(tools, prefix, env, samples, seconds):
                                                                          game.pid, seconds)
         # The peak after the same sequence as the bare window's: input, then the storm.
         result["storm_peak_mb"] = memory(game.pid)["peak_mb"]
-        result["storm_mappings"] = resident_by_mapping(game.pid, prefix / "libexec" / "kobi" / "kobi")
+        result["storm_mappings"] = resident_by_mapping(game.pid, prefix / "bin" / "kobi")
         xdotool(env, "key", "Escape")
         result["exit_status"] = game.wait(10)
     finally:
         game.stop()
     return result
-
-
-def measure_kobi_without_launcher(tools, prefix, env, data_dir):
-    """The game started straight from libexec in its data directory: the
-    launcher's share of the start-up."""
-    game = Watched(tools, [str(prefix / "libexec" / "kobi" / "kobi")], env, cwd=data_dir)
-    game.stop()
-    return {"map_ms": game.map_ms, "frame_ms": game.frame_ms}
 
 
 def measure_reference(tools, program, env, samples, seconds):
@@ -495,7 +487,7 @@ def sdl_version():
         return "?"
 
 
-def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, started, machine):
+def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, machine):
     met = lambda ok: "**met**" if ok else "**missed**"
     lines = []
     add = lines.append
@@ -505,7 +497,7 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
         "screen) on %s. Machine: %s. SDL %s; Xvfb at 1280 × 1024 × 24, started with `-br`, no window manager."
         % (args.runs, "" if args.runs == 1 else "s", args.samples, args.seconds, started.strftime("%Y-%m-%d %H:%M"), machine, sdl_version()))
     add("")
-    add("KOBI is measured as a player starts it: the installed `bin/kobi` launcher, on a data directory that "
+    add("KOBI is measured as a player starts it: the installed `bin/kobi`, on a data directory that "
         "already holds its files, with a 960 × 720 window. Beside it, in the same run and in turn with it, two "
         "reference programs from `bench/compare/`: a bare SDL2 window on the framebuffer path (`ref_sdl.c`: a "
         "window surface, no renderer; fills itself once, waits in `SDL_WaitEvent`) and a plain Xlib window "
@@ -555,13 +547,21 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     add("The same figures of the bare SDL2 window (`ref_sdl.c`) are the floor: what any program on SDL's "
         "framebuffer path costs on this machine.")
     add("")
+    # A goal missed here is named under "Misses" too.
+    floor_missed = []
+
+    def floor_met(goal, ok):
+        if not ok:
+            floor_missed.append(goal)
+        return met(ok)
+
     add("| Goal | KOBI | bare SDL2 window | Goal | |")
     add("|---|---|---|---|---|")
     k_frame = spread([r["frame_ms"] for r in kobi])[0]
     s_frame = spread([r["frame_ms"] for r in sdl])[0]
     add("| Exec to first real frame, ms | %s | %s | within %.1f× | %s |" % (
         with_range([r["frame_ms"] for r in kobi]), with_range([r["frame_ms"] for r in sdl]), FLOOR["frame_ratio"],
-        met(k_frame <= FLOOR["frame_ratio"] * s_frame)))
+        floor_met("the first real frame against the bare SDL2 window", k_frame <= FLOOR["frame_ratio"] * s_frame)))
     s_clicks = [v for r in sdl for v in r["click_near" if "click_near" in r else "click"]["all_ms"]]
     for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell")):
         if not all(name in r for r in kobi):
@@ -571,29 +571,29 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
               and p95(k_clicks) <= FLOOR["click_ratio"] * p95(s_clicks))
         add("| Right click to pixel (%s), median / p95 ms | %.2f / %.2f | %.2f / %.2f | within %.1f× | %s |" % (
             label, statistics.median(k_clicks), p95(k_clicks), statistics.median(s_clicks), p95(s_clicks),
-            FLOOR["click_ratio"], met(ok)))
+            FLOOR["click_ratio"], floor_met("right click to pixel (%s) against the bare SDL2 window" % label, ok)))
     if all("resize_cpu" in r for r in kobi):
         k_resize = spread([r["resize_cpu"] for r in kobi])[0]
         add("| Processor during a resize storm (%d sizes a second), %% of a core | %s | %s | < %.0f %% | %s |" % (
             RESIZES_PER_SECOND, with_range([r["resize_cpu"] for r in kobi]),
-            with_range([r["resize_cpu"] for r in sdl]), FLOOR["resize_cpu"], met(k_resize < FLOOR["resize_cpu"])))
+            with_range([r["resize_cpu"] for r in sdl]), FLOOR["resize_cpu"], floor_met("processor during a resize storm", k_resize < FLOOR["resize_cpu"])))
     k_wakes = spread([r["menu_wakes"] for r in kobi])[0]
     add("| Wake-ups a second, static menu | %s | %s (waiting) | ≤ %.0f | %s |" % (
         with_range([r["menu_wakes"] for r in kobi]), with_range([r["idle_wakes"] for r in sdl]), FLOOR["menu_wakes"],
-        met(k_wakes <= FLOOR["menu_wakes"])))
+        floor_met("wake-ups on the static menu", k_wakes <= FLOOR["menu_wakes"])))
     add("| Wake-ups a second, a game with its clock ticking | %s | — | about 1 | |"
         % with_range([r["game_wakes"] for r in kobi]))
     animated = with_range([r["animated_cpu"] for r in sdl], 2) + " (moving a square)" \
         if all("animated_cpu" in r for r in sdl) else "—"
     add("| Processor on the animated title, %% of a core | %s | %s | ≤ %.0f %% | %s |" % (
         with_range([r["title_cpu"] for r in kobi], 2), animated, FLOOR["title_cpu"],
-        met(k_title <= FLOOR["title_cpu"])))
+        floor_met("processor on the animated title", k_title <= FLOOR["title_cpu"])))
     if all("storm_peak_mb" in r for r in kobi + sdl):
         k_storm = spread([r["storm_peak_mb"] for r in kobi])[0]
         s_storm = spread([r["storm_peak_mb"] for r in sdl])[0]
         add("| Peak memory (VmHWM) after input and the resize storm, MB | %s | %s | within %.1f× (%.2f×) | %s |" % (
             with_range([r["storm_peak_mb"] for r in kobi]), with_range([r["storm_peak_mb"] for r in sdl]),
-            FLOOR["peak_ratio"], k_storm / s_storm, met(k_storm <= FLOOR["peak_ratio"] * s_storm)))
+            FLOOR["peak_ratio"], k_storm / s_storm, floor_met("peak memory against the bare SDL2 window", k_storm <= FLOOR["peak_ratio"] * s_storm)))
     for name, label in (("game_key", "Tab"), ("game_click", "right click")):
         pooled = [v for r in kobi for v in r[name]["all_ms"]]
         missed = sum(r[name]["missed"] for r in kobi)
@@ -602,7 +602,7 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
               and len(pooled) >= BUDGETS["input_samples"])
         add("| %s to pixel in a game, its clock ticking: p99 / slowest ms over %d samples | %.2f / %.2f | — | "
             "p99 ≤ %g, none over %g | %s |" % (label, len(pooled), p99, slowest, BUDGETS["input_p99_ms"],
-                                                 BUDGETS["input_slowest_ms"], met(ok)))
+                                                 BUDGETS["input_slowest_ms"], floor_met("%s to pixel in a game" % label, ok)))
     add("")
     add("The budgets of the first frame, the peak memory and the keys and clicks in a game are kept in "
         "`bench/compare/budgets.json`, which the README quotes. Both programs' peak memory is read after the same "
@@ -662,10 +662,8 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
            min(s["poll_us"] for s in (lat_menu, lat_tab, lat_click, sdl_key, xlib_key)),
            max(s["poll_us"] for s in (lat_menu, lat_tab, lat_click, sdl_key, xlib_key))))
     add("")
-    add("Start-up without the launcher (the game binary run straight in its data directory): mapped %s ms, "
-        "first frame %s ms. KOBI's window class is `%s`; the installed desktop file says StartupWMClass=%s%s."
-        % (with_range([r["map_ms"] for r in direct]), with_range([r["frame_ms"] for r in direct]),
-           kobi[0]["class"], desktop_class or "?",
+    add("KOBI's window class is `%s`; the installed desktop file says StartupWMClass=%s%s."
+        % (kobi[0]["class"], desktop_class or "?",
            "" if kobi[0]["class"].split()[-1:] == [desktop_class] else " (they differ!)"))
     add("Exit status after Esc: %s." % ", ".join(str(r.get("exit_status")) for r in kobi))
     add("")
@@ -726,8 +724,12 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
     add("## Misses")
     add("")
     missed = [name for name, ok in outcome.items() if not ok]
-    if not missed:
-        add("Every target is met in this run.")
+    if not missed and not floor_missed:
+        add("Every target and every goal at the floor is met in this run.")
+    for goal in floor_missed:
+        add("- At the floor: %s (the table above; where the time goes, below)." % goal)
+    if floor_missed:
+        add("")
     for name in missed:
         add("### %s" % name)
         add("")
@@ -748,9 +750,8 @@ def write_report(path, args, kobi, direct, sdl, xlib, google, desktop_class, sta
                 for mapping, size in maps[0]:
                     add("- %s: %d" % (mapping, size))
         elif name == "map_ms":
-            add("The launcher's share: %.1f ms through `bin/kobi` against %.1f ms for the game binary alone; the "
-                "bare SDL2 window maps in %.1f ms, SDL's own floor." % (
-                    k_map, spread([r["map_ms"] for r in direct])[0], spread([r["map_ms"] for r in sdl])[0]))
+            add("KOBI maps in %.1f ms; the bare SDL2 window maps in %.1f ms, SDL's own floor." % (
+                k_map, spread([r["map_ms"] for r in sdl])[0]))
         add("")
     add("")
     notes = HERE / "notes.md"
@@ -817,7 +818,7 @@ def main():
     if args.report_only:
         saved = json.loads(raw.read_text())
         args.runs, args.samples, args.seconds = saved["runs"], saved["samples"], saved["seconds"]
-        write_report(args.output, args, saved["kobi"], saved["kobi_without_launcher"], saved["ref_sdl"],
+        write_report(args.output, args, saved["kobi"], saved["ref_sdl"],
                      saved["ref_xlib"], saved["kobi_bench"], saved["desktop_class"],
                      datetime.datetime.fromisoformat(saved["started"]), saved["machine"])
         log("Wrote %s from %s" % (args.output, raw))
@@ -837,10 +838,10 @@ def main():
     env = dict(os.environ, DISPLAY=xvfb.display, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=str(data_home),
                XDG_CONFIG_HOME=str(config_home))
     env.pop("WAYLAND_DISPLAY", None)
-    kobi, direct, sdl, xlib = [], [], [], []
+    kobi, sdl, xlib = [], [], []
     profile = {}
     try:
-        # One start of each first, unmeasured: the launcher copies the game's
+        # One start of each first, unmeasured: the game copies its shipped
         # files, and the page cache warms up.
         for command in ([str(prefix / "bin" / "kobi")], [str(tools / "ref_sdl")], [str(tools / "ref_xlib")]):
             Watched(tools, command, env).stop()
@@ -848,7 +849,6 @@ def main():
             log("Run %d of %d" % (run_number, args.runs))
             kobi.append(measure_kobi(tools, prefix, env, args.samples, args.seconds, profile))
             kobi[-1].update(measure_kobi_hard_game(tools, prefix, env, args.samples, args.seconds))
-            direct.append(measure_kobi_without_launcher(tools, prefix, env, data_home / "kobi"))
             sdl.append(measure_reference(tools, "ref_sdl", env, args.samples, args.seconds))
             sdl[-1].update(measure_animated_reference(tools, env, args.seconds))
             xlib.append(measure_reference(tools, "ref_xlib", env, args.samples, args.seconds))
@@ -869,11 +869,11 @@ def main():
     google = run_google_benchmarks(build_dir)
     desktop_class = installed_desktop_class(prefix)
     machine = machine_line()
-    raw.write_text(json.dumps({"kobi": kobi, "kobi_without_launcher": direct, "ref_sdl": sdl, "ref_xlib": xlib,
+    raw.write_text(json.dumps({"kobi": kobi, "ref_sdl": sdl, "ref_xlib": xlib,
                                "kobi_bench": google, "desktop_class": desktop_class, "started": started.isoformat(),
                                "machine": machine, "runs": args.runs, "samples": args.samples,
                                "seconds": args.seconds}, indent=1))
-    write_report(args.output, args, kobi, direct, sdl, xlib, google, desktop_class, started, machine)
+    write_report(args.output, args, kobi, sdl, xlib, google, desktop_class, started, machine)
     log("Wrote %s (raw figures in %s)" % (args.output, raw))
 
 

@@ -4,7 +4,7 @@ checks that it reaches its title screen with the installed pictures.
 
     check_title.py DESKTOP_FILE SHIPPED_DIR DATA_HOME
 
-DATA_HOME becomes XDG_DATA_HOME: the launcher sets up DATA_HOME/kobi, the
+DATA_HOME becomes XDG_DATA_HOME: the game sets up DATA_HOME/kobi, the
 game's Print Screen shot of the title lands there, and SIGTERM then ends
 the game, which must save and exit with status 0.
 """
@@ -109,7 +109,7 @@ def main():
                            % (status, game.stdout.read().decode(errors="replace")))
         for name in ("kobi4.dat", "cat7.kbi", "tail11.kbi", "tail22.kbi"):
             if not (data_dir / name).is_file():
-                raise E2EError("the launcher did not copy %s into %s" % (name, data_dir))
+                raise E2EError("the game did not copy %s into %s" % (name, data_dir))
     finally:
         if game.poll() is None:
             game.kill()

@@ -8,7 +8,7 @@ The build is installed into BUILD_DIR/wayland-e2e/prefix and copied where an
 unprivileged user can read it: sway refuses to run as root, so when the test
 is root the compositor, the tools and the game run as the system user
 kobi-e2e (made when missing), with a private XDG_RUNTIME_DIR. The installed
-launcher starts the game on SDL's wayland driver; it plays the title, the
+game starts on SDL's wayland driver; it plays the title, the
 menu, the colours screen and an easy game to its end. Each screen is checked
 on the game's own F12 screenshot, as the X suite checks them, and grim's
 picture of the output must show that screenshot's every pixel. Esc ends the
@@ -220,7 +220,7 @@ class Session:
 
 
 class Game:
-    """The installed launcher's run of the game, in the test user's data directory."""
+    """The installed game's run, in the test user's data directory."""
 
     def __init__(self, session):
         self.session = session
