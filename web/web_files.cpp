@@ -142,9 +142,9 @@ bool Within(std::string_view path, std::string_view directory) {
          path[directory.size()] == '/';
 }
 
-// The page has one program, so the files are the program's as a disk is
-// the machine's: the C library calls in with nothing but the call's own
-// arguments, so the store is reached from here.
+// The page's one store of files, reached through Files(): the C library
+// calls in with nothing but each call's own arguments, as into a kernel, so
+// the store cannot be handed down from the entry as the game's state is.
 class Store {
  public:
   Store() {
