@@ -791,8 +791,9 @@ def scenario_stored_entry(suite):
 def scenario_odd_names(suite):
     """Stored entries under names that no file of the game's can have (a NUL
     inside, which a C string would end at kobi4.dat, a name too long, half
-    of a UTF-16 pair) are set aside with a note and take nothing from the
-    game's own files: the stored kobi4.dat is the one read."""
+    of a UTF-16 pair), and one larger than the game keeps a file (65 MB), are
+    set aside with a note and take nothing from the game's own files: the
+    stored kobi4.dat is the one read."""
     game = suite.start("odd-names", quiet_settings)  # sound off; the shipped file has it on
     stored = game.stored_entries()[SETTINGS_PATH]
     shipped = list(game.page_file(SHIPPED_SETTINGS_PATH).read_bytes())
@@ -800,24 +801,36 @@ def scenario_odd_names(suite):
     for key in odd:
         game.put_entry(key, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(%s)}"
                        % json.dumps(shipped))
+    huge = "/kobi/huge.kobirec"
+    game.put_entry(huge, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(65 << 20)}")
+    odd.append(huge)
     game.reload()
     if not sound_off(to_menu(game)):
         fail("the game should read the stored kobi4.dat (sound off), not an odd entry's")
-    entries = game.stored_entries()
-    aside = [key for key in entries if key.startswith("/kobi-set-aside/")]
-    if any(key in entries for key in odd) or len(aside) != len(odd) or entries.get(SETTINGS_PATH) != stored:
+    # The keys alone, and kobi4.dat's bytes: the huge entry is not carried out of the page.
+    keys = game.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                         " const t = db.transaction(['FILE_DATA'], 'readonly');"
+                         " const keys = t.objectStore('FILE_DATA').getAllKeys();"
+                         " const kept = t.objectStore('FILE_DATA').get(%s);"
+                         " t.oncomplete = () => { db.close(); resolve([keys.result, Array.from(kept.result.contents)]); };"
+                         " }, reject)); }" % json.dumps(SETTINGS_PATH))
+    keys, kept = keys
+    aside = [key for key in keys if key.startswith("/kobi-set-aside/")]
+    if any(key in keys for key in odd) or len(aside) != len(odd) or kept != stored:
         fail("each odd entry should be set aside and kobi4.dat stay as stored: %r"
-             % sorted(key.encode("unicode_escape").decode()[:40] for key in entries))
+             % sorted(key.encode("unicode_escape").decode()[:40] for key in keys))
     files = game.evaluate("() => Module.kobiFiles('/kobi')")
     if sorted(files) != ["cat7.kbi", "kobi4.dat", "tail11.kbi", "tail22.kbi"]:
         fail("the game's folder should hold its four files alone: %r" % files)
     console = game.stderr_text()
-    for why in ("its name is not a file's", "the game cannot keep it: "):
-        if why not in console:
-            fail("the console should say why an entry was set aside (%r): %s" % (why, console[-1500:]))
+    # Two names no file can have, and two entries the game cannot keep (the long name, the huge file).
+    for why, times in (("its name is not a file's", 2), ("the game cannot keep it: ", 2)):
+        if console.count(why) != times:
+            fail("the console should say %d times why an entry was set aside (%r): %s" % (times, why, console[-1500:]))
     if "the shipped nnn" in console:
         fail("a note should offer no shipped file the game does not have: %s" % console[-1500:])
-    note("odd names: a NUL inside, 300 letters and half a UTF-16 pair are set aside; kobi4.dat is the stored one")
+    note("odd names: a NUL inside, 300 letters, half a UTF-16 pair and a file of 65 MB are set aside;"
+         " kobi4.dat is the stored one")
     game.keys("Escape")
     expect_exit(game, 0, "Esc after the odd entries")
 
