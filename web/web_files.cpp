@@ -22,9 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -218,7 +218,8 @@ class Store {
     std::vector<std::string> names;
     for (const Entry& entry : entries_) {
       if (!Within(entry.path, directory)) continue;
-      const std::string_view name = std::string_view(entry.path).substr(directory == "/" ? 1 : directory.size() + 1);
+      const std::string_view name =
+          std::string_view(entry.path).substr(directory == "/" ? 1 : directory.size() + 1);
       if (name.find('/') == std::string_view::npos) names.emplace_back(name);
     }
     return names;
@@ -329,9 +330,12 @@ class Store {
     OpenFile* file = Opened(fd);
     if (file == nullptr) return fd >= 0 && fd < kFirstFile ? __WASI_ERRNO_SPIPE : __WASI_ERRNO_BADF;
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<int64_t>(file->offset);
-    else if (whence == SEEK_END) base = static_cast<int64_t>(file->node->size);
-    else if (whence != SEEK_SET) return __WASI_ERRNO_INVAL;
+    if (whence == SEEK_CUR)
+      base = static_cast<int64_t>(file->offset);
+    else if (whence == SEEK_END)
+      base = static_cast<int64_t>(file->node->size);
+    else if (whence != SEEK_SET)
+      return __WASI_ERRNO_INVAL;
     const int64_t wanted = base + offset;
     if (wanted < 0 || wanted > static_cast<int64_t>(kLargestFile)) return __WASI_ERRNO_INVAL;
     file->offset = static_cast<size_t>(wanted);
@@ -398,7 +402,8 @@ class Store {
       record->d_ino = static_cast<ino_t>(file->offset + 1);
       record->d_off = static_cast<off_t>(file->offset + 1);
       record->d_reclen = sizeof(dirent);
-      record->d_type = Find(file->path + (file->path == "/" ? "" : "/") + name)->node->directory ? DT_DIR : DT_REG;
+      record->d_type =
+          Find(file->path + (file->path == "/" ? "" : "/") + name)->node->directory ? DT_DIR : DT_REG;
       std::memcpy(record->d_name, name.c_str(), name.size() + 1);
       used += sizeof(dirent);
     }
@@ -565,7 +570,8 @@ long __syscall_openat(long at, long path, long flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
-  return Files().OpenAt(static_cast<int>(at), reinterpret_cast<const char*>(path), static_cast<int>(flags), mode);
+  return Files().OpenAt(static_cast<int>(at), reinterpret_cast<const char*>(path), static_cast<int>(flags),
+                        mode);
 }
 
 long __syscall_open(long path, long flags, ...) {
@@ -583,11 +589,13 @@ __wasi_errno_t __wasi_fd_close(__wasi_fd_t fd) {
   return static_cast<__wasi_errno_t>(-Files().Close(static_cast<int>(fd)));
 }
 
-__wasi_errno_t __wasi_fd_write(__wasi_fd_t fd, const __wasi_ciovec_t* pieces, size_t count, __wasi_size_t* written) {
+__wasi_errno_t __wasi_fd_write(__wasi_fd_t fd, const __wasi_ciovec_t* pieces, size_t count,
+                               __wasi_size_t* written) {
   return Files().Write(static_cast<int>(fd), pieces, count, written);
 }
 
-__wasi_errno_t __wasi_fd_read(__wasi_fd_t fd, const __wasi_iovec_t* pieces, size_t count, __wasi_size_t* read) {
+__wasi_errno_t __wasi_fd_read(__wasi_fd_t fd, const __wasi_iovec_t* pieces, size_t count,
+                              __wasi_size_t* read) {
   return Files().Read(static_cast<int>(fd), pieces, count, read);
 }
 
@@ -600,7 +608,7 @@ __wasi_errno_t __wasi_fd_seek(__wasi_fd_t fd, __wasi_filedelta_t offset, __wasi_
 // game's save points (web_storage.js), never from inside a write.
 __wasi_errno_t __wasi_fd_sync(__wasi_fd_t fd) {
   return fd < kobi::kFirstFile || Files().Opened(static_cast<int>(fd)) != nullptr ? __WASI_ERRNO_SUCCESS
-                                                                                   : __WASI_ERRNO_BADF;
+                                                                                  : __WASI_ERRNO_BADF;
 }
 
 __wasi_errno_t __wasi_fd_fdstat_get(__wasi_fd_t fd, __wasi_fdstat_t* state) {
@@ -621,7 +629,8 @@ long __syscall_fstat64(long fd, long info) {
 }
 
 long __syscall_stat64(long path, long info) {
-  return Files().StatAt(AT_FDCWD, reinterpret_cast<const char*>(path), reinterpret_cast<struct stat*>(info), 0);
+  return Files().StatAt(AT_FDCWD, reinterpret_cast<const char*>(path), reinterpret_cast<struct stat*>(info),
+                        0);
 }
 
 long __syscall_lstat64(long path, long info) { return __syscall_stat64(path, info); }
@@ -632,7 +641,8 @@ long __syscall_fstatat64(long at, long path, long info, long flags) {
 }
 
 long __syscall_getdents64(long fd, long entries, long room) {
-  return Files().ReadDirectory(static_cast<int>(fd), reinterpret_cast<dirent*>(entries), static_cast<size_t>(room));
+  return Files().ReadDirectory(static_cast<int>(fd), reinterpret_cast<dirent*>(entries),
+                               static_cast<size_t>(room));
 }
 
 long __syscall_mkdir(long path, long mode) {
@@ -640,24 +650,31 @@ long __syscall_mkdir(long path, long mode) {
 }
 
 long __syscall_mkdirat(long at, long path, long mode) {
-  return Files().MakeDirectory(static_cast<int>(at), reinterpret_cast<const char*>(path), static_cast<mode_t>(mode));
+  return Files().MakeDirectory(static_cast<int>(at), reinterpret_cast<const char*>(path),
+                               static_cast<mode_t>(mode));
 }
 
-long __syscall_rmdir(long path) { return Files().Remove(AT_FDCWD, reinterpret_cast<const char*>(path), true); }
+long __syscall_rmdir(long path) {
+  return Files().Remove(AT_FDCWD, reinterpret_cast<const char*>(path), true);
+}
 
-long __syscall_unlink(long path) { return Files().Remove(AT_FDCWD, reinterpret_cast<const char*>(path), false); }
+long __syscall_unlink(long path) {
+  return Files().Remove(AT_FDCWD, reinterpret_cast<const char*>(path), false);
+}
 
 long __syscall_unlinkat(long at, long path, long flags) {
-  return Files().Remove(static_cast<int>(at), reinterpret_cast<const char*>(path), (flags & AT_REMOVEDIR) != 0);
+  return Files().Remove(static_cast<int>(at), reinterpret_cast<const char*>(path),
+                        (flags & AT_REMOVEDIR) != 0);
 }
 
 long __syscall_rename(long from, long to) {
-  return Files().Rename(AT_FDCWD, reinterpret_cast<const char*>(from), AT_FDCWD, reinterpret_cast<const char*>(to));
+  return Files().Rename(AT_FDCWD, reinterpret_cast<const char*>(from), AT_FDCWD,
+                        reinterpret_cast<const char*>(to));
 }
 
 long __syscall_renameat(long from_at, long from, long to_at, long to) {
-  return Files().Rename(static_cast<int>(from_at), reinterpret_cast<const char*>(from), static_cast<int>(to_at),
-                        reinterpret_cast<const char*>(to));
+  return Files().Rename(static_cast<int>(from_at), reinterpret_cast<const char*>(from),
+                        static_cast<int>(to_at), reinterpret_cast<const char*>(to));
 }
 
 // Nothing on the page is a link.
@@ -717,6 +734,8 @@ EMSCRIPTEN_KEEPALIVE const char* kobi_web_file_make(const char* path, size_t siz
   return placed == 0 ? nullptr : std::strerror(static_cast<int>(-placed));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kobi_web_file_names(const char* directory) { return Files().FileNames(directory); }
+EMSCRIPTEN_KEEPALIVE const char* kobi_web_file_names(const char* directory) {
+  return Files().FileNames(directory);
+}
 
 }  // extern "C"

@@ -426,7 +426,7 @@ mergeInto(LibraryManager.library, {
   // storage across the reload that starts it), as a file in `directory`,
   // whose path goes into `text`; gives its speed (1, 2, 4, 8, or 0 for as
   // fast as it goes), -1 when none was chosen, or -2 with the reason in
-  // `text` when the game's memory cannot hold it.
+  // `text` when the page's files cannot keep it (a name too long, no memory).
   kobi_web_take_chosen_replay__deps: ['$KobiStorage', '$KobiFiles'],
   kobi_web_take_chosen_replay: function (directory, text, size) {
     var bytes = null, name = 'replay.kobirec', speed = '1';

@@ -60,7 +60,8 @@ std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::p
   int speed = kobi_web_take_chosen_replay(chosen.c_str(), text, sizeof text);
   Replay replay;
   if (speed == -2) {
-    platform.ShowError("KOBI", "This replay cannot be played: the game's memory cannot hold it (" + Printable(text) + ")");
+    platform.ShowError("KOBI", "This replay cannot be played: its file cannot be kept on the page (" +
+                                   Printable(text) + ")");
     return 1;
   }
   if (speed >= 0) {

@@ -69,6 +69,18 @@ def scenario_golden_replays(suite):
         fail("a cut replay on the page: status %s, message %r" % (status, message))
     note("a replay cut short is refused on the page, naming the file")
 
+    class Chosen:
+        """A file as the page's control gives one, under a name longer than any file of the page's."""
+        name = "r" * 300 + ".kobirec"
+
+        def read_bytes(self):
+            return (GOLDEN / "won-easy.kobirec").read_bytes()
+    status, _ = play_on_page(game, Chosen())
+    message = game.message_text()
+    if status != 1 or "This replay cannot be played: its file cannot be kept on the page (" not in message:
+        fail("a replay under a name too long on the page: status %s, message %r" % (status, message))
+    note("a replay under a name of 308 characters is refused on the page with why: %r" % message[-60:])
+
 
 def scenario_best_time_replay(suite):
     """A best time won on the page keeps its replay in the browser's storage,
