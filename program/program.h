@@ -10,6 +10,7 @@
 
 #include "game/session.h"
 #include "platform/platform.h"
+#include "platform/sleeping_hook.h"
 
 namespace kobi {
 
@@ -28,8 +29,9 @@ struct RunHooks {
   // Runs when another copy of the game holds the data directory, before
   // the run ends with its message: a copy that was refused writes nothing.
   std::function<void()> refused;
-  // Runs when the title has ended, before the settings file is read.
-  std::function<void()> after_title;
+  // Runs when the title has ended, before the settings file is read (the
+  // web page sleeps there until the browser's storage is read).
+  SleepingHook after_title;
   // Runs instead of the title and the settings file when the run goes on
   // from a state kept at a menu (a replay that begins there): puts the
   // session as it was, and the run goes on with that menu.

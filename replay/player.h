@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "program/program.h"
 #include "platform/sampled_mouse.h"
+#include "platform/sleeping_hook.h"
 #include "replay/replay_file.h"
 
 namespace kobi {
@@ -41,8 +42,9 @@ class ReplayPlatform : public Platform {
     std::function<int()> display_lost;
     // Told once the replay is over (played to its end, or stopped), its last
     // frame shown, before the game is asked to quit: a front end that cannot
-    // unwind the screens the game is in (the web page) ends the run here.
-    std::function<void()> at_end;
+    // unwind the screens the game is in (the web page) ends the run here,
+    // sleeping for good.
+    SleepingHook at_end;
   };
 
   ReplayPlatform(Platform& real, const Replay& replay, Options options);

@@ -8,12 +8,16 @@ made it, which keeps the module small.
   asyncify_waits.py waits LIBRARY.js... > WAITS
       The page's waits: the functions of the JavaScript libraries that sleep
       (Asyncify.handleSleep or handleAsync), one a line.
-  asyncify_waits.py reaching MODULE WAITS > ONLY
+  asyncify_waits.py reaching MODULE WAITS [SIGNATURE...] > ONLY
       The module's functions that can reach a wait, one a line: through
       direct calls, through calls by table (call_indirect, and the runtime's
       invoke_* helpers), counting as a callee every function the table holds
       with the called signature. A '.' in a name, and the number after it,
-      are written as '*'.
+      are written as '*'. Fails, naming them, when a function the table
+      holds can reach a wait and its signature is not one of the SIGNATUREs
+      ("i32,f64:" or "i32:i64": the parameters, ':', the results), the types
+      that only calls which may sleep have: every call by table of another
+      type would be rewritten too, most of them calls that never sleep.
   asyncify_waits.py check MODULE WAITS
       Fails, naming them, when a function that can reach a wait is not
       instrumented by Asyncify in MODULE (built with its function names).
@@ -97,16 +101,25 @@ class Module:
         typed = re.match(r"\s*\(type \$([^\s)]+)\)", text)
         return self.types[typed.group(1)] if typed else signature(text)
 
-    def reaching(self, waits):
-        """The defined functions from which a call can lead to one of `waits`."""
+    def reaching(self, waits, by_table_types=None):
+        """The defined functions from which a call can lead to one of `waits`;
+        with `by_table_types`, through the calls by table of those types alone."""
         reach = {w for w in waits if w in self.imports}
         while True:
-            by_table = {self.signature[f] for f in reach if f in self.table}
+            by_table = {self.signature[f] for f in reach if f in self.table
+                        and (by_table_types is None or self.signature[f] in by_table_types)}
             grown = {f for f in self.calls
                      if f not in reach and (self.calls[f] & reach or self.indirect[f] & by_table)}
             if not grown:
                 return sorted(f for f in reach if f not in self.imports)
             reach |= grown
+
+    def sleeping_by_table(self, waits, signatures):
+        """The functions the table holds that can reach a wait with none of
+        `signatures`, and the signature of each: those that reach it through
+        calls by table of `signatures` alone, the first of a wider list."""
+        return [(f, self.signature[f]) for f in self.reaching(waits, signatures)
+                if f in self.table and self.signature[f] not in signatures]
 
     def asyncify_state(self):
         """The global Asyncify keeps its state in: the one asyncify_stop_unwind sets."""
@@ -114,6 +127,18 @@ class Module:
         if not written or len(written) != 1:
             sys.exit("asyncify_waits: the module has no asyncify_stop_unwind that sets one global")
         return next(iter(written))
+
+
+def read_signature(text):
+    """'i32,f64:' or 'i32:i64': ('i32 f64', '') or ('i32', 'i64')."""
+    params, colon, results = text.partition(":")
+    if not colon or ":" in results:
+        sys.exit("asyncify_waits: a signature is its parameters, ':' and its results, as i32,f64: -- not %r" % text)
+    return " ".join(params.split(",")), " ".join(results.split(","))
+
+
+def shown_signature(signature):
+    return "(%s) -> (%s)" % signature
 
 
 def unescape(name):
@@ -178,11 +203,20 @@ def main(argv):
             sys.exit("asyncify_waits: no function of %s sleeps" % " ".join(argv[1:]))
         print("\n".join(waits))
         return 0
-    if len(argv) == 3 and argv[0] == "reaching":
+    if len(argv) >= 3 and argv[0] == "reaching":
         module, waits = read_module(argv[1]), read_waits(argv[2])
         missing = [w for w in waits if w not in module.imports]
         if missing:
             sys.exit("asyncify_waits: %s imports no %s" % (argv[1], ", ".join(missing)))
+        signatures = {read_signature(text) for text in argv[3:]}
+        shared = module.sleeping_by_table(waits, signatures)
+        if shared:
+            sys.exit("asyncify_waits: %d function(s) of %s can reach a wait and are called by table with a type "
+                     "not kept for what sleeps, so that every call by table of that type would be rewritten, "
+                     "most of them calls that never sleep (give each a type of its own, as SleepingHook "
+                     "does):\n  %s"
+                     % (len(shared), argv[1],
+                        "\n  ".join("%s %s" % (unescape(f), shown_signature(sig)) for f, sig in shared)))
         # emcc reads a '.' in the list as a space: '*', which matches any
         # characters, stands for it, and for the number after it that tells
         # apart the copies of a function (which another link may number

@@ -96,9 +96,16 @@ function(kobi_web_module target output_name asyncify_only)
 endfunction()
 
 kobi_web_module(kobi_web_names kobi-names [main])
+# A call by table reaches every function of its type that the table holds,
+# so what sleeps is called by table only with types of its own: the
+# platform's WaitForInput(double) (the object and a double: i32,f64:) and a
+# SleepingHook (platform/sleeping_hook.h: the object, 64 bits back: i32:i64).
+# The list stops the build when a function of another type, one that calls
+# which never sleep share, can reach a wait.
+set(KOBI_WEB_SLEEPING_TYPES i32,f64: i32:i64)
 add_custom_command(OUTPUT ${KOBI_WEB_LINKED}/reaching.txt
   COMMAND python3 ${KOBI_ASYNCIFY_WAITS} reaching ${KOBI_WEB_LINKED}/kobi-names.wasm ${KOBI_WEB_LINKED}/waits.txt
-          > ${KOBI_WEB_LINKED}/reaching.txt.new
+          ${KOBI_WEB_SLEEPING_TYPES} > ${KOBI_WEB_LINKED}/reaching.txt.new
   COMMAND ${CMAKE_COMMAND} -E rename ${KOBI_WEB_LINKED}/reaching.txt.new ${KOBI_WEB_LINKED}/reaching.txt
   DEPENDS kobi_web_names ${KOBI_ASYNCIFY_WAITS} ${KOBI_WEB_LINKED}/waits.txt
   COMMENT "Finding the functions that can reach a wait")

@@ -129,14 +129,13 @@ TEST_F(DataDirectoryTest, WhatStandsInTheWayIsSaid) {
     EXPECT_EQ(PrepareDataDirectory(shipped, locked.string(), nullptr, home_.c_str()).failure,
               "cannot create or write the data directory " + locked.string());
   }
-  // A shipped file that cannot be read is not copied as an empty one.
+  // A shipped file that cannot be read (here one far larger than any the
+  // game ships) is not copied as an empty one.
   const fs::path data = root_ / "data";
-  fs::permissions(shipped / "cat7.kbi", fs::perms::none);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(PrepareDataDirectory(shipped, data.string(), nullptr, home_.c_str()).failure,
-              "cannot copy " + (shipped / "cat7.kbi").string() + " to " + data.string());
-    EXPECT_FALSE(fs::exists(data / "cat7.kbi"));
-  }
+  WriteBytes(shipped / "cat7.kbi", std::string((2u << 20) + 1, 'x'));
+  EXPECT_EQ(PrepareDataDirectory(shipped, data.string(), nullptr, home_.c_str()).failure,
+            "cannot copy " + (shipped / "cat7.kbi").string() + " to " + data.string());
+  EXPECT_FALSE(fs::exists(data / "cat7.kbi"));
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ MODULE = r"""(module
 )
 """
 
+# The types of the calls by table that may sleep here: the platform's wait
+# (the object, a double) and the screen's (two objects).
+SLEEPING_TYPES = ["i32,f64:", "i32,i32:"]
 REACHING = ["Machine::Idle()", "Page::WaitForInput(double)", "RunGame", "Screen*", "main"]
 
 
@@ -108,13 +111,35 @@ class AsyncifyWaitsTest(unittest.TestCase):
         return str(self.dir / name)
 
     def test_the_list_holds_every_function_that_can_reach_a_wait_and_no_other(self):
-        result = run("reaching", self.write("module.wat", MODULE), str(self.dir / "waits.txt"))
+        result = run("reaching", self.write("module.wat", MODULE), str(self.dir / "waits.txt"), *SLEEPING_TYPES)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.split("\n")[:-1], REACHING)
 
+    def test_a_wait_called_by_table_with_a_type_not_kept_for_sleeping_stops_the_list(self):
+        # Screen.1 waits and is called by table as (i32 i32), the type of
+        # many calls that never sleep: all of them would be rewritten. It
+        # waits through a call by table of the platform's wait: with that
+        # type not kept either, the platform's wait alone is named, where
+        # the list began to grow.
+        module = self.write("module.wat", MODULE)
+        cases = [(["i32,f64:"], ["Screen.1 (i32 i32) -> ()"]),
+                 ([], ["Page::WaitForInput(double) (i32 f64) -> ()"]),
+                 (["i32:i64", "i32,i32:i32", "i32,i32:"], ["Page::WaitForInput(double) (i32 f64) -> ()"])]
+        for types, named in cases:
+            with self.subTest(types=types):
+                result = run("reaching", module, str(self.dir / "waits.txt"), *types)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr.rstrip("\n").split("\n  ")[1:], named, result.stderr)
+        for bad in ["i32,f64", "i32:i64:i32"]:
+            with self.subTest(bad=bad):
+                result = run("reaching", module, str(self.dir / "waits.txt"), bad)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(repr(bad), result.stderr)
+
     def test_a_wait_the_module_does_not_import_is_refused(self):
         (self.dir / "waits.txt").write_text("kobi_web_wait\nkobi_web_nap\n")
-        result = run("reaching", self.write("module.wat", MODULE), str(self.dir / "waits.txt"))
+        result = run("reaching", self.write("module.wat", MODULE), str(self.dir / "waits.txt"), *SLEEPING_TYPES)
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("kobi_web_nap", result.stderr)
 
