@@ -24,7 +24,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 extern "C" {
@@ -84,48 +83,23 @@ struct Node {
   unsigned char* owned = nullptr;
   size_t size = 0;
   size_t capacity = 0;
-  int holders = 0;  // the names and the open files that hold it
 };
 
-// A hold on a node: a name and every open file have one, so that a file
-// open when its name goes or is replaced stays readable until closed, as
-// POSIX keeps it. (Counted by hand: the library's shared pointer frees
-// through a virtual call, which the page's Asyncify would take for one that
-// may sleep, and rewrite every caller.)
-class Held {
- public:
-  Held() = default;
-  explicit Held(Node* node) : node_(node) {
-    if (node_ != nullptr) ++node_->holders;
-  }
-  Held(const Held& other) : Held(other.node_) {}
-  Held(Held&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
-  Held& operator=(Held other) noexcept {
-    std::swap(node_, other.node_);
-    return *this;
-  }
-  ~Held() {
-    if (node_ != nullptr && --node_->holders == 0) delete node_;
-  }
-  Node* operator->() const { return node_; }
-  Node& operator*() const { return *node_; }
-  Node* get() const { return node_; }
+// A name and every open file hold their node, so that a file open when its
+// name goes or is replaced stays readable until closed, as POSIX keeps it.
+using NodeHold = std::shared_ptr<Node>;
 
- private:
-  Node* node_ = nullptr;
-};
-
-Held NewNode(bool directory, mode_t mode) { return Held(new Node(directory, mode)); }
+NodeHold NewNode(bool directory, mode_t mode) { return std::make_shared<Node>(directory, mode); }
 
 struct Entry {
   std::string path;  // absolute and normal: "/", "/kobi", "/kobi/kobi4.dat"
-  Held node;
+  NodeHold node;
 };
 
 // An open file keeps its node; a directory's entries are read by their
 // place among the names it holds when read.
 struct OpenFile {
-  Held node;
+  NodeHold node;
   std::string path;
   int flags = 0;
   size_t offset = 0;
@@ -230,7 +204,7 @@ class Store {
     bool directory_only = false;
     if (long failed = Resolve(at, path, full, &directory_only)) return failed;
     const int access = flags & O_ACCMODE;
-    Held node;
+    NodeHold node;
     if (Entry* entry = Find(full)) {
       if ((flags & O_CREAT) && (flags & O_EXCL)) return -EEXIST;
       node = entry->node;
@@ -486,7 +460,7 @@ class Store {
   }
 
   // Puts the file `node` at `path`, replacing a file there whole.
-  long Place(const char* path, Held node) {
+  long Place(const char* path, NodeHold node) {
     std::string full;
     bool directory_only = false;
     if (long failed = Resolve(AT_FDCWD, path, full, &directory_only)) return failed;
@@ -522,7 +496,7 @@ class Store {
     if (Resolve(AT_FDCWD, from, source) != 0 || Resolve(AT_FDCWD, to, target) != 0) return;
     for (const std::string& name : NamesIn(source)) {
       const std::string copy = target + "/" + name;
-      const Held original = Find(source + "/" + name)->node;
+      const NodeHold original = Find(source + "/" + name)->node;
       if (original->directory || Find(copy) != nullptr || CheckParent(copy) != 0) continue;
       auto node = NewNode(false, 0644);
       if (original->shipped != nullptr) {
