@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace kobi {
 
@@ -50,22 +49,23 @@ std::filesystem::path ShownPath(const std::filesystem::path& path) {
   const std::string whole = AbsolutePath(path).native();
   if (whole.empty()) return whole;
   const bool rooted = whole[0] == '/';
-  std::vector<std::string_view> steps;
+  std::string shown = rooted ? "/" : "";
   for (std::string_view rest = whole; !rest.empty();) {
     const size_t slash = rest.find('/');
     const std::string_view step = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (step.empty() || step == ".") continue;
-    if (step != "..") {
-      steps.push_back(step);
-    } else if (!steps.empty() && steps.back() != "..") {
-      steps.pop_back();
-    } else if (!rooted) {
-      steps.push_back(step);  // above where a relative path starts: kept
+    if (step == "..") {
+      // ".." takes the name before it away; the root's parent is the root, and
+      // above where a relative path starts it is kept.
+      const size_t last = shown.rfind('/');
+      const std::string_view name = std::string_view(shown).substr(last == std::string::npos ? 0 : last + 1);
+      if (!name.empty() && name != "..") {
+        shown.resize(last == std::string::npos ? 0 : last == 0 ? 1 : last);
+        continue;
+      }
+      if (rooted) continue;
     }
-  }
-  std::string shown = rooted ? "/" : "";
-  for (const std::string_view step : steps) {
     if (!shown.empty() && shown.back() != '/') shown += '/';
     shown += step;
   }

@@ -96,13 +96,15 @@ struct Entry {
   NodeHold node;
 };
 
-// An open file keeps its node; a directory's entries are read by their
-// place among the names it holds when read.
+// An open file keeps its node. A directory is read from the names it held
+// when its reading began (at offset 0), so that removing some of them on
+// the way skips none of the others.
 struct OpenFile {
   NodeHold node;
   std::string path;
   int flags = 0;
   size_t offset = 0;
+  std::vector<std::string> names;
 };
 
 std::string_view ParentOf(std::string_view path) {
@@ -363,7 +365,8 @@ class Store {
     if (file == nullptr) return -EBADF;
     if (!file->node->directory) return -ENOTDIR;
     // POSIX leaves it open whether "." and ".." are listed: they are not.
-    const std::vector<std::string> names = NamesIn(file->path);
+    if (file->offset == 0) file->names = NamesIn(file->path);
+    const std::vector<std::string>& names = file->names;
     size_t used = 0;
     for (; file->offset < names.size(); ++file->offset) {
       if (room - used < sizeof(dirent)) {
@@ -376,8 +379,8 @@ class Store {
       record->d_ino = static_cast<ino_t>(file->offset + 1);
       record->d_off = static_cast<off_t>(file->offset + 1);
       record->d_reclen = sizeof(dirent);
-      record->d_type =
-          Find(file->path + (file->path == "/" ? "" : "/") + name)->node->directory ? DT_DIR : DT_REG;
+      const Entry* entry = Find(file->path + (file->path == "/" ? "" : "/") + name);
+      record->d_type = entry == nullptr ? DT_UNKNOWN : entry->node->directory ? DT_DIR : DT_REG;
       std::memcpy(record->d_name, name.c_str(), name.size() + 1);
       used += sizeof(dirent);
     }
