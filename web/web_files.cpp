@@ -2,7 +2,7 @@
 // library's open, read, write, rename, unlink, mkdir, stat and readdir make,
 // answered with POSIX's meaning from a small store of directories and
 // files, so that the game's file code runs here as on the desktop and the
-// page needs no file system of its own in its script. The shipped files are
+// page needs no file system of its own in its script (nor an environment). The shipped files are
 // read where they lie in the module until written. The page's scripts read
 // and write the store through the functions at the end (web_files.js).
 #include "web/web_files.h"
@@ -669,6 +669,17 @@ long __syscall_fchmod(long fd, long mode) {
   kobi::OpenFile* file = Files().Opened(static_cast<int>(fd));
   return file == nullptr ? -EBADF : Files().ChangeMode(*file->node, static_cast<mode_t>(mode));
 }
+
+// The page's program has no environment: nothing sets one for it, and the
+// one the script would make up (USER=web_user, HOME=/home/web_user, ...)
+// has no reader here and would bring its share of the script.
+__wasi_errno_t __wasi_environ_sizes_get(__wasi_size_t* count, __wasi_size_t* size) {
+  *count = 0;
+  *size = 0;
+  return __WASI_ERRNO_SUCCESS;
+}
+
+__wasi_errno_t __wasi_environ_get(uint8_t**, uint8_t*) { return __WASI_ERRNO_SUCCESS; }
 
 // The page's working directory is the root.
 long __syscall_getcwd(long buffer, long size) {
