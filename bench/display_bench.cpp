@@ -57,7 +57,8 @@ void BM_PrintRow(benchmark::State& state) {
 BENCHMARK(BM_PrintRow);
 
 // A whole page, or the 16 rows of a moving pointer, into a window of
-// width x height in each scaling mode at 4:3.
+// width x height in each scaling mode at 4:3 (960 x 720, the window of a
+// first start on a 1280 x 1024 screen, mixes its columns by two weights).
 void PageToWindow(benchmark::State& state, int first_row, int last_row) {
   const auto scaling = static_cast<Scaling>(state.range(0));
   const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
@@ -81,7 +82,7 @@ void BM_PointerRowsToWindow(benchmark::State& state) { PageToWindow(state, 160, 
 
 void WindowSizes(benchmark::internal::Benchmark* bench) {
   for (int mode : {0, 1, 2}) {
-    for (auto [w, h] : {std::pair{1280, 960}, {1920, 1080}, {3840, 2160}}) bench->Args({mode, w, h});
+    for (auto [w, h] : {std::pair{960, 720}, {1280, 960}, {1920, 1080}, {3840, 2160}}) bench->Args({mode, w, h});
   }
 }
 BENCHMARK(BM_PageToWindow)->Apply(WindowSizes)->Unit(benchmark::kMicrosecond);

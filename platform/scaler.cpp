@@ -126,6 +126,7 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   }
   // Rows are asked for top to bottom: the lower-numbered one is done with.
   const size_t slot = line_rows_[0] <= line_rows_[1] ? 0 : 1;
+  const int kept_row = line_rows_[1 - slot];
   line_rows_[slot] = row;
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(column_taps_.size());
@@ -133,6 +134,14 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   const int first_source = column_taps_[static_cast<size_t>(from)].first;
   const int last_source =
       std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(to - 1)].first + 1);
+  // A row like the one kept beside it (made for the same columns, in the
+  // same pass) scales to the same line.
+  if (kept_row >= 0 && std::memcmp(source + first_source, page + kept_row * kScreenWidth + first_source,
+                                   static_cast<size_t>(last_source - first_source + 1)) == 0) {
+    const std::vector<uint32_t>& kept = lines_[1 - slot];
+    std::copy(kept.begin() + from, kept.begin() + to, line.begin() + from);
+    return line.data();
+  }
   for (int col = first_source; col <= last_source; ++col) row_colours_[col] = colours[source[col] & 15];
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
@@ -177,12 +186,20 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
   const bool full_width = column_from == 0 && column_to == rect.w;
   const int width = column_to - column_from;
   const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+  // The screen columns the window's columns take from.
+  const int first_source = column_taps_[static_cast<size_t>(column_from)].first;
+  const size_t sources = static_cast<size_t>(
+      std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(column_to - 1)].first + 1) - first_source + 1);
   for (int row = from; row < to; ++row) {
     uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
     uint32_t* picture = line + rect.x;
     const Tap& tap = row_taps_[static_cast<size_t>(row)];
     const uint32_t* upper = SharpLine(page, colours, tap.first, column_from, column_to);
-    if (tap.weight == 0) {
+    // Two screen rows alike mix into the same line: most of a screen's rows
+    // are (the black around a picture, the blank lines of text), and the
+    // first picture is drawn whole.
+    const uint8_t* upper_row = page + tap.first * kScreenWidth + first_source;
+    if (tap.weight == 0 || std::memcmp(upper_row, upper_row + kScreenWidth, sources) == 0) {
       std::memcpy(picture + column_from, upper + column_from, bytes);
     } else {
       const uint32_t* lower = SharpLine(page, colours, tap.first + 1, column_from, column_to);
