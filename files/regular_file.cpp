@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <climits>
+#include <cstring>
+#include <string_view>
 
 namespace kobi {
 
 namespace {
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+// The C library's words for an error, which the C++ library's error category
+// gives as well, without its virtual call.
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 class FileDescriptor {
  public:
@@ -30,13 +34,42 @@ class FileDescriptor {
 
 }  // namespace
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  char directory[PATH_MAX];
+  if (text.empty() || text[0] == '/' || ::getcwd(directory, sizeof directory) == nullptr) return path;
+  std::string whole = directory;
+  if (whole.back() != '/') whole += '/';
+  return whole + text;
+}
+
+// Plain string work rather than the library's path operations, which the
+// web page would carry whole for this one use.
 std::filesystem::path ShownPath(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::path shown = std::filesystem::absolute(path, ec);
-  if (ec) shown = path;
-  shown = shown.lexically_normal();
-  if (!shown.has_filename() && shown.has_relative_path()) shown = shown.parent_path();
-  return shown;
+  const std::string whole = AbsolutePath(path).native();
+  if (whole.empty()) return whole;
+  const bool rooted = whole[0] == '/';
+  std::string shown = rooted ? "/" : "";
+  for (std::string_view rest = whole; !rest.empty();) {
+    const size_t slash = rest.find('/');
+    const std::string_view step = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      // ".." takes the name before it away; the root's parent is the root, and
+      // above where a relative path starts it is kept.
+      const size_t last = shown.rfind('/');
+      const std::string_view name = std::string_view(shown).substr(last == std::string::npos ? 0 : last + 1);
+      if (!name.empty() && name != "..") {
+        shown.resize(last == std::string::npos ? 0 : last == 0 ? 1 : last);
+        continue;
+      }
+      if (rooted) continue;
+    }
+    if (!shown.empty() && shown.back() != '/') shown += '/';
+    shown += step;
+  }
+  return shown.empty() ? "." : shown;
 }
 
 std::string SizeText(size_t bytes) {

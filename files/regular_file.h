@@ -19,6 +19,10 @@ struct FileRead {
 // is read; opening never waits (a named pipe with no writer, say).
 FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, std::string& bytes);
 
+// The path seen from the working directory; unchanged when it is absolute,
+// or when the working directory is gone.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
 // A path as the player should read it in a message: absolute, without
 // "." or ".." steps or a trailing slash.
 std::filesystem::path ShownPath(const std::filesystem::path& path);

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
 #include <vector>
 
 #include "files/regular_file.h"
@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+// The C library's words for an error, which the C++ library's error category
+// gives as well, without its virtual call.
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

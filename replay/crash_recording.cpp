@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/regular_file.h"
+
 namespace kobi {
 
 namespace {
@@ -214,10 +216,8 @@ CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::fil
   auto* target = new CrashTarget;
   target->recorder = &recorder;
   target->directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::error_code error;
-  const std::string shown = std::filesystem::absolute(directory, error).lexically_normal().string();
+  const std::string shown = ShownPath(directory).string();
   std::strncpy(target->directory, shown.c_str(), sizeof target->directory - 1);
-  if (!shown.empty() && shown.back() == '/' && shown.size() > 1) target->directory[shown.size() - 1] = '\0';
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

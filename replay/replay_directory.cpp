@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,11 +64,42 @@ void OnFatalSignal(int signal_number) {
 }
 #endif
 
+// Where temporary files go: the first of the variables that name it, as
+// the C++ library's temp_directory_path reads them, or /tmp.
+std::string TemporaryDirectory() {
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/tmp";
+}
+
+// Removes `path` and, if it is a directory, everything in it.
+void RemoveTree(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    if (DIR* directory = ::opendir(path.c_str())) {
+      std::vector<std::string> names;
+      while (const dirent* entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          names.emplace_back(entry->d_name);
+      }
+      ::closedir(directory);
+      for (const std::string& name : names) RemoveTree(path + "/" + name);
+    }
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ReplayDirectory::Make() {
-  std::error_code error;
-  const std::string pattern = (std::filesystem::temp_directory_path(error) / "kobi-replay-XXXXXX").string();
+  std::string pattern = TemporaryDirectory();
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "kobi-replay-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr)
@@ -104,8 +136,7 @@ void ReplayDirectory::Remove() {
     watching_ = false;
   }
 #endif
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  RemoveTree(path_.string());
   path_.clear();
 }
 

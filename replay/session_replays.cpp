@@ -150,8 +150,7 @@ int RunReplayIn(const ReplayDirectory& own, Platform& platform, const Replay& re
     platform.ShowError("KOBI", "The replay's settings could not be written in " + directory.string());
     return 1;
   }
-  std::error_code error;
-  hooks.pictures = std::filesystem::absolute(hooks.pictures, error);
+  hooks.pictures = AbsolutePath(hooks.pictures);
   hooks.lock_directory = false;
   BeginWhereTheReplayBegins(replay, hooks);
   const int status = RunGame(platform, directory, hooks);

@@ -1,7 +1,10 @@
 // Reading and writing "kobi4.dat", damaged values made sane.
 #include "settings/settings_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -208,11 +211,14 @@ std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path
 }
 
 std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs::path& file) {
-  std::error_code ec;
   fs::path target = file;
   // A player who links the file elsewhere keeps the link.
-  if (fs::is_symlink(file, ec)) {
-    if (fs::path real = fs::canonical(file, ec); !ec) target = real;
+  struct stat link {};
+  if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(file.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
   }
   // The new file keeps the permissions the player gave the old one.
   FileWriteOptions options;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "files/regular_file.h"
 #include "program/program.h"
 #include "settings/directory_lock.h"
 #include "settings/settings_file.h"
@@ -246,6 +248,32 @@ TEST(HostTest, NamesTooLongForTheirRowAreCutAndFailuresNameTheFileCleanly) {
   ASSERT_TRUE(reason);
   EXPECT_EQ(*reason,
             "cannot write " + (dir.path() / "gone" / "kobi4.dat").string() + ": No such file or directory");
+}
+
+// A message names a file as the player finds it: from the working
+// directory, without "." or ".." steps, repeated or trailing slashes.
+TEST(HostTest, AFileInAMessageIsNamedAbsoluteAndWithoutStepsOrSlashesToSpare) {
+  char directory[4096];
+  ASSERT_NE(::getcwd(directory, sizeof directory), nullptr);
+  const std::string here = directory;
+  const std::string above = here.substr(0, std::max<size_t>(here.rfind('/'), 1));
+  const struct {
+    std::string path, shown;
+  } cases[] = {
+      {"kobi4.dat", here + "/kobi4.dat"},
+      {"./data/./kobi4.dat", here + "/data/kobi4.dat"},
+      {"data//shots/../kobi4.dat", here + "/data/kobi4.dat"},
+      {"data/shots/", here + "/data/shots"},
+      {"../kobi4.dat", above + "/kobi4.dat"},
+      {"/home//lea/./.kobi/", "/home/lea/.kobi"},
+      {"/home/lea/../../../kobi4.dat", "/kobi4.dat"},
+      {"/..", "/"},
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownPath(c.path).string(), c.shown) << "path '" << c.path << "'";
+  EXPECT_EQ(AbsolutePath("shots/a.png").string(), here + "/shots/a.png");
+  EXPECT_EQ(AbsolutePath("/tmp/../x").string(), "/tmp/../x");  // the same file, even through a link
 }
 
 }  // namespace

@@ -8,16 +8,15 @@ const {minify} = require('terser');
 
 // The script's top-level names that the page and its tests read as globals
 // (every other name the page shares is a property, which keeps its name).
-const SHARED_GLOBALS = ['Module', 'FS'];
+const SHARED_GLOBALS = ['Module'];
 
 // The unsafe options assume what holds for this script: the standard
 // objects are the browser's own, and no function written as a property
-// (`{open: function () {...}}`) is called with `new`. Arrows are left as
-// written: the runtime calls `new` on functions it writes without a name.
+// (`{open: function () {...}}`) or without a name is called with `new`.
 const OPTIONS = {
   ecma: 2017,
   toplevel: true,
-  compress: {passes: 3, unsafe: true, unsafe_methods: true, hoist_funs: true},
+  compress: {passes: 3, unsafe: true, unsafe_methods: true, unsafe_arrows: true, hoist_funs: true},
   mangle: {toplevel: true, reserved: SHARED_GLOBALS},
   format: {wrap_func_args: false},
 };

@@ -36,7 +36,20 @@ add_custom_command(OUTPUT ${KOBI_WEB_PICTURES}
 add_custom_target(kobi_web_pictures DEPENDS ${KOBI_WEB_PICTURES})
 
 file(GLOB KOBI_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+
+# The shipped files are part of the module (web_files.h): the page has no
+# file system in its script, and the game finds them at its first frame.
+set(KOBI_SHIPPED_FILES ${KOBI_SHIPPED}/kobi4.dat)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/shipped_files.cpp
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/embed_files.py ${CMAKE_BINARY_DIR}/shipped_files.cpp /shipped
+          ${KOBI_SHIPPED_FILES}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/embed_files.py ${KOBI_SHIPPED_FILES}
+  COMMENT "Building the shipped files into the module")
+add_library(kobi_web_shipped OBJECT ${CMAKE_BINARY_DIR}/shipped_files.cpp)
+target_include_directories(kobi_web_shipped PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(kobi_web_shipped PRIVATE -Oz -flto)
 set(KOBI_WEB_LIBRARIES ${CMAKE_CURRENT_LIST_DIR}/web_library.js ${CMAKE_CURRENT_LIST_DIR}/web_storage.js
+                       ${CMAKE_CURRENT_LIST_DIR}/web_files.js
                        ${CMAKE_CURRENT_LIST_DIR}/web_touch.js ${CMAKE_CURRENT_LIST_DIR}/web_keys.js
                        ${CMAKE_CURRENT_LIST_DIR}/web_speech.js ${CMAKE_CURRENT_LIST_DIR}/web_view.js)
 set(KOBI_ASYNCIFY_WAITS ${CMAKE_CURRENT_LIST_DIR}/asyncify_waits.py)
@@ -68,12 +81,11 @@ add_custom_target(kobi_web_waits DEPENDS ${KOBI_WEB_LINKED}/waits.txt)
 
 # What the page sets on Module: the script reads no other property of it
 # (minify_page.js stops the build when the page sets one not listed here).
-# The embedded files add their own preRun.
 set(KOBI_MODULE_API printErr instantiateWasm onAbort)
 list(JOIN KOBI_MODULE_API "," KOBI_MODULE_API_LIST)
 
 function(kobi_web_module target output_name asyncify_only)
-  add_executable(${target} ${KOBI_WEB_SOURCES} ${KOBI_WEB_PICTURES})
+  add_executable(${target} ${KOBI_WEB_SOURCES} $<TARGET_OBJECTS:kobi_web_shipped> ${KOBI_WEB_PICTURES})
   add_dependencies(${target} kobi_web_pictures)
   target_link_libraries(${target} PRIVATE kobi_core kobi_platform kobi_speech kobi_replay)
   target_compile_definitions(${target} PRIVATE KOBI_VERSION="${PROJECT_VERSION}")
@@ -88,13 +100,11 @@ function(kobi_web_module target output_name asyncify_only)
     -Oz -flto --profiling-funcs --closure 0 -sMALLOC=emmalloc
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=@${KOBI_WEB_LINKED}/waits.txt
     "-sASYNCIFY_ONLY=${asyncify_only}"
-    -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=0 -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0 -sDYNAMIC_EXECUTION=0
-    -sSUPPORT_ERRNO=0 -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS]
-    "-sINCOMING_MODULE_JS_API=[${KOBI_MODULE_API_LIST},preRun]"
-    ${libraries}
-    --embed-file ${KOBI_SHIPPED}/kobi4.dat@/shipped/kobi4.dat)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt
-               ${KOBI_SHIPPED}/kobi4.dat)
+    -sALLOW_MEMORY_GROWTH -sFILESYSTEM=0 -sEXIT_RUNTIME=0 -sTEXTDECODER=2 -sSUPPORT_LONGJMP=0 -sDYNAMIC_EXECUTION=0
+    -sSUPPORT_ERRNO=0 -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,UTF8ToString]
+    "-sINCOMING_MODULE_JS_API=[${KOBI_MODULE_API_LIST}]"
+    ${libraries})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KOBI_WEB_LIBRARIES} ${KOBI_WEB_LINKED}/waits.txt)
   add_dependencies(${target} kobi_web_waits)
 endfunction()
 

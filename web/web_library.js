@@ -422,18 +422,13 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Flushing a file is a no-op here: the files live in memory, and the
-  // browser's storage is written at the save points (the game's end, the page
-  // hidden). Emscripten's own fsync would synchronise the storage and sleep,
-  // which the save made from the page's hide handler cannot do.
-  fd_sync: function (fd) { return 0; },
-
   // The replay the player chose on the page (kept in the tab's session
-  // storage across the reload that starts it), as a file in `directory`;
-  // gives its speed (1, 2, 4, 8, or 0 for as fast as it goes), or -1 when
-  // none was chosen.
-  kobi_web_take_chosen_replay__deps: ['$KobiStorage'],
-  kobi_web_take_chosen_replay: function (directory) {
+  // storage across the reload that starts it), as a file in `directory`,
+  // whose path goes into `text`; gives its speed (1, 2, 4, 8, or 0 for as
+  // fast as it goes), -1 when none was chosen, or -2 with the reason in
+  // `text` when the page's files cannot keep it (a name too long, no memory).
+  kobi_web_take_chosen_replay__deps: ['$KobiStorage', '$KobiFiles'],
+  kobi_web_take_chosen_replay: function (directory, text, size) {
     var bytes = null, name = 'replay.kobirec', speed = '1';
     try {
       bytes = sessionStorage.getItem('kobi-replay');
@@ -443,11 +438,13 @@ mergeInto(LibraryManager.library, {
     } catch (error) {}
     if (bytes === null) return -1;
     KobiStorage.forgetFirstLock();
-    var dir = UTF8ToString(directory);
-    try { FS.mkdir(dir); } catch (error) {}
     var contents = new Uint8Array(bytes.length);
     for (var i = 0; i < bytes.length; ++i) contents[i] = bytes.charCodeAt(i) & 255;
-    FS.writeFile(dir + '/' + (name.replace(/[\/\0]/g, '_') || 'replay.kobirec'), contents);
+    name = name.replace(/[\/\0]/g, '_');
+    var path = UTF8ToString(directory) + '/' + (name === '.' || name === '..' || !name ? 'replay.kobirec' : name);
+    var refused = KobiFiles.write(path, contents, Date.now());
+    stringToUTF8(refused || path, text, size);
+    if (refused) return -2;
     window.kobiReplayLog = [];
     document.body.dataset.kobiReplay = 'playing';
     return speed === 'max' ? 0 : ['1', '2', '4', '8'].indexOf(speed) >= 0 ? Number(speed) : 1;
@@ -460,7 +457,7 @@ mergeInto(LibraryManager.library, {
   // is stored. Gives null when the address holds none, "" when the file is
   // written, or what is wrong with the link; `speed` gets the speed that
   // ?replay-speed= asks for (1, 2, 4, 8, or 0 for max; 1 without).
-  kobi_web_take_linked_replay__deps: ['$KobiStorage', '$stringToNewUTF8'],
+  kobi_web_take_linked_replay__deps: ['$KobiStorage', '$KobiFiles', '$stringToNewUTF8'],
   kobi_web_take_linked_replay: function (directory, largestLink, largestReplay, speed) {
     var mark = '#replay=';
     if (location.hash.indexOf(mark) !== 0) return 0;
@@ -492,8 +489,8 @@ mergeInto(LibraryManager.library, {
             var contents = new Uint8Array(total), at = 0;
             parts.forEach(function (part) { contents.set(part, at); at += part.length; });
             KobiStorage.forgetFirstLock();
-            try { FS.mkdir(dir); } catch (exists) {}
-            FS.writeFile(dir + '/link.kobirec', contents);
+            var refused = KobiFiles.write(dir + '/link.kobirec', contents, Date.now());
+            if (refused) return answer('the game\'s memory cannot hold its replay (' + refused + ')');
             window.kobiReplayLog = [];
             document.body.dataset.kobiReplay = 'playing';
             return answer('');

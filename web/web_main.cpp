@@ -1,9 +1,13 @@
-// KOBI in a web page. The title's pictures are built into the module and
-// written into /shipped at the start (web_pictures.h); the settings live in the browser's storage, read into /kobi
-// while the title shows. The shipped kobi4.dat is copied in when the storage
-// has none, as the desktop launcher does, and the settings are written back
-// when the game ends and whenever the page is hidden or closed. One tab
-// plays at a time; the game can be played again without a reload.
+// KOBI in a web page. The title's pictures are built into the module as
+// their pixels and written into /shipped at the start (web_pictures.h),
+// beside the shipped kobi4.dat (web_files.h); the settings live in the
+// browser's storage, read into /kobi while the title shows. The shipped
+// kobi4.dat is copied in when the storage has none, as the desktop launcher
+// does, and the settings are written back when the game ends and whenever
+// the page is hidden or closed. One tab plays at a time; the game can be
+// played again without a reload.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +15,7 @@
 #include "game/session.h"
 #include "program/program.h"
 #include "speech/spoken_run.h"
+#include "web/web_files.h"
 #include "web/web_pictures.h"
 #include "web/web_platform.h"
 #include "web/web_speech.h"
@@ -24,7 +29,6 @@ void kobi_web_take_lock();
 void kobi_web_release_lock();
 void kobi_web_start_loading_storage(const char* path);
 int kobi_web_wait_for_storage();
-void kobi_web_copy_missing_files(const char* from, const char* to);
 void kobi_web_tell_not_saved(const char* message);
 int kobi_web_store_storage(char* reason, int reason_size);
 // web_library.js
@@ -59,7 +63,7 @@ int PlayOnce(kobi::WebPlatform& page, kobi::PageSpeech& speech) {
   hooks.lock_directory = false;
   hooks.after_title = [&recording] {
     kobi_web_wait_for_storage();  // without the browser's storage the game still plays, from memory
-    kobi_web_copy_missing_files(kShipped, kStorage);
+    kobi::CopyMissingFiles(kShipped, kStorage);
     recording.ReadStartSettings();
   };
   recording.Observe(hooks);
@@ -108,6 +112,7 @@ int main() {
   }
   for (;;) {
     kobi_web_take_lock();  // sleeps while another tab plays
+    ::mkdir(kStorage, 0755);  // there already when the game is played again
     kobi_web_start_loading_storage(kStorage);
     const int status = PlayOnce(page, speech);
     kobi_web_release_lock();

@@ -1,6 +1,9 @@
 // A replay chosen on the page, played instead of a game.
 #include "web/web_replays.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -14,7 +17,7 @@
 
 extern "C" {
 // web_library.js
-int kobi_web_take_chosen_replay(const char* directory);
+int kobi_web_take_chosen_replay(const char* directory, char* text, int text_size);
 char* kobi_web_take_linked_replay(const char* directory, double largest_link, double largest_replay, int* speed);
 void kobi_web_replay_link_limits(double largest_link);
 void kobi_web_replay_log(const char* line);
@@ -30,6 +33,7 @@ namespace {
 // or nothing wrong.
 std::optional<std::optional<std::string>> TakeLinkedReplay(Replay& replay, int& speed) {
   const std::filesystem::path linked = "/linked";
+  ::mkdir(linked.c_str(), 0700);
   char* answer = kobi_web_take_linked_replay(linked.c_str(), static_cast<double>(kLargestReplayLink),
                                              static_cast<double>(kLargestLinkedReplay), &speed);
   if (answer == nullptr) return std::nullopt;
@@ -41,8 +45,8 @@ std::optional<std::optional<std::string>> TakeLinkedReplay(Replay& replay, int& 
   if (!wrong && ReadRegularFile(linked / "link.kobirec", kLargestLinkedReplay, text).status != FileReadStatus::Ok)
     wrong = "its replay could not be unpacked";
   if (!wrong) wrong = ParseReplay(text, replay);
-  std::error_code error;
-  std::filesystem::remove_all(linked, error);
+  ::unlink((linked / "link.kobirec").c_str());
+  ::rmdir(linked.c_str());
   return wrong;
 }
 
@@ -51,13 +55,17 @@ std::optional<std::optional<std::string>> TakeLinkedReplay(Replay& replay, int& 
 std::optional<int> PlayChosenReplay(Platform& platform, const std::filesystem::path& pictures, SpeechOutput& speech) {
   kobi_web_replay_link_limits(static_cast<double>(kLargestReplayLink));
   const std::filesystem::path chosen = "/chosen";
-  int speed = kobi_web_take_chosen_replay(chosen.c_str());
+  ::mkdir(chosen.c_str(), 0700);
+  char text[512] = {};
+  int speed = kobi_web_take_chosen_replay(chosen.c_str(), text, sizeof text);
   Replay replay;
+  if (speed == -2) {
+    platform.ShowError("KOBI", "This replay cannot be played: its file cannot be kept on the page (" +
+                                   Printable(text) + ")");
+    return 1;
+  }
   if (speed >= 0) {
-    std::error_code error;
-    std::filesystem::path file;
-    for (const auto& entry : std::filesystem::directory_iterator(chosen, error)) file = entry.path();
-    if (auto wrong = ReadReplayFile(file, replay)) {
+    if (auto wrong = ReadReplayFile(text, replay)) {
       platform.ShowError("KOBI", "This replay cannot be played: " + *wrong);
       return 1;
     }

@@ -3,7 +3,7 @@
 // with its outcome or with a failure after a time limit, whatever the
 // storage does or holds. Linked with emcc --js-library.
 mergeInto(LibraryManager.library, {
-  $KobiStorage__deps: ['$FS'],
+  $KobiStorage__deps: ['$KobiFiles'],
   $KobiStorage: {
     // The database that the page has always written, so that a player's
     // scores carry over: its name, version and store.
@@ -84,12 +84,24 @@ mergeInto(LibraryManager.library, {
 
     // Why a stored entry cannot be one of the game's files, or ''.
     damage: function (name, entry) {
-      if (name === '' || name.indexOf('/') >= 0) return 'its name is not a file\'s';
+      if (name === '' || name === '.' || name === '..' || /[\/\0]/.test(name) || !KobiStorage.wellFormed(name)) {
+        return 'its name is not a file\'s';
+      }
       if (entry === null || typeof entry !== 'object') return 'it is not a file';
       if (!(entry.timestamp instanceof Date) || isNaN(entry.timestamp.getTime())) return 'its timestamp is not a date';
-      if (typeof entry.mode !== 'number' || !FS.isFile(entry.mode)) return 'it is not a file';
+      if (typeof entry.mode !== 'number' || (entry.mode & 0o170000) !== 0o100000) return 'it is not a file';
       if (!(entry.contents instanceof Uint8Array)) return 'it has no contents';
       return '';
+    },
+
+    // A name the game's files can have: no half of a UTF-16 pair alone.
+    wellFormed: function (name) {
+      try {
+        encodeURIComponent(name);
+        return true;
+      } catch (error) {
+        return false;
+      }
     },
 
     sameBytes: function (a, b) {
@@ -121,14 +133,18 @@ mergeInto(LibraryManager.library, {
             var damaged = [];
             found.forEach(function (file) {
               var why = storage.damage(file.name, file.entry);
+              if (!why) {
+                var refused = KobiFiles.write(file.path, file.entry.contents, file.entry.timestamp.getTime());
+                if (refused) why = 'the game cannot keep it: ' + refused;
+              }
               if (why) {
                 damaged.push(file);
-                notes.push(file.name + ' in the browser\'s storage is damaged (' + why +
-                           '); it was set aside and the game starts from the shipped ' + file.name);
+                var name = /^[ -~]*$/.test(file.name) ? file.name : JSON.stringify(file.name);  // odd characters shown
+                var shipped = KobiFiles.look('/shipped/' + file.name) !== null;
+                notes.push(name + ' in the browser\'s storage is damaged (' + why + '); it was set aside' +
+                           (shipped ? ' and the game starts from the shipped ' + name : ''));
                 return;
               }
-              FS.writeFile(file.path, file.entry.contents);
-              FS.utime(file.path, file.entry.timestamp.getTime(), file.entry.timestamp.getTime());
               storage.stored[file.path] = file.entry.contents;
             });
             if (damaged.length === 0) return finish(null);
@@ -157,13 +173,11 @@ mergeInto(LibraryManager.library, {
       var directory = storage.directory;
       storage.guarded(function (finish) {
         var files = [];
-        FS.readdir(directory).forEach(function (name) {
+        (KobiFiles.names(directory) || []).forEach(function (name) {
           var path = directory + '/' + name;
-          if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) return;
-          var contents = FS.readFile(path);
-          if (storage.sameBytes(storage.stored[path], contents)) return;
-          var stat = FS.stat(path);
-          files.push({path: path, entry: {timestamp: new Date(stat.mtime), mode: stat.mode, contents: contents}});
+          var file = KobiFiles.look(path);
+          if (!file || storage.sameBytes(storage.stored[path], file.contents)) return;
+          files.push({path: path, entry: {timestamp: new Date(file.time), mode: file.mode, contents: file.contents}});
         });
         if (files.length === 0) return finish(null);
         storage.open(finish, function (db) {
@@ -343,15 +357,6 @@ mergeInto(LibraryManager.library, {
   kobi_web_tell_not_saved__deps: ['$KobiStorage'],
   kobi_web_tell_not_saved: function (message) { KobiStorage.notSaved = 'KOBI: ' + UTF8ToString(message); },
 
-  // Copies in every file of `from` that `to` lacks, as the desktop launcher does.
-  kobi_web_copy_missing_files: function (from, to) {
-    var source = UTF8ToString(from), target = UTF8ToString(to);
-    FS.readdir(source).forEach(function (name) {
-      if (name === '.' || name === '..' || FS.analyzePath(target + '/' + name).exists) return;
-      FS.writeFile(target + '/' + name, FS.readFile(source + '/' + name));
-    });
-  },
-
   // Starts loading the browser's storage into `path`. After a failed save
   // the files in memory are newer than the stored ones and are kept.
   kobi_web_start_loading_storage__deps: ['$KobiStorage'],
@@ -359,7 +364,6 @@ mergeInto(LibraryManager.library, {
     var storage = KobiStorage;
     var directory = UTF8ToString(path);
     storage.directory = directory;
-    try { FS.mkdir(directory); } catch (error) {}
     storage.loaded = false;
     storage.whenLoaded = null;
     var loaded = function () {

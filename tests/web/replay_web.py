@@ -69,6 +69,18 @@ def scenario_golden_replays(suite):
         fail("a cut replay on the page: status %s, message %r" % (status, message))
     note("a replay cut short is refused on the page, naming the file")
 
+    class Chosen:
+        """A file as the page's control gives one, under a name longer than any file of the page's."""
+        name = "r" * 300 + ".kobirec"
+
+        def read_bytes(self):
+            return (GOLDEN / "won-easy.kobirec").read_bytes()
+    status, _ = play_on_page(game, Chosen())
+    message = game.message_text()
+    if status != 1 or "This replay cannot be played: its file cannot be kept on the page (" not in message:
+        fail("a replay under a name too long on the page: status %s, message %r" % (status, message))
+    note("a replay under a name of 308 characters is refused on the page with why: %r" % message[-60:])
+
 
 def scenario_best_time_replay(suite):
     """A best time won on the page keeps its replay in the browser's storage,
@@ -76,7 +88,7 @@ def scenario_best_time_replay(suite):
     import run_e2e
     run_e2e.scenario_low_score(suite)
     game = suite.games[-1]
-    if not game.evaluate("() => FS.analyzePath('/kobi/best-easy.kobirec').exists"):
+    if not game.evaluate("() => Module.kobiFile('/kobi/best-easy.kobirec') !== null"):
         fail("the best time left no /kobi/best-easy.kobirec")
     best = game.page_file("/kobi/best-easy.kobirec")
     head = best.read_text().split("\n")
@@ -156,7 +168,7 @@ def scenario_link_from_desktop(suite):
                 or "\x1b" in message:
             fail("a bad link (%s...): status %s, message %r, not %r" % (fragment[:30], status, message, says))
     # The won game's best time and name, and the links, reached none of the browser's storage.
-    kept = game.evaluate("() => [sessionStorage.length, FS.analyzePath('/linked').exists]")
+    kept = game.evaluate("() => [sessionStorage.length, Module.kobiFiles('/linked') !== null]")
     kept.append(game.evaluate(local) != local_before)
     if kept != [0, False, False] or game.stored_entries() != stored_before:
         fail("a link's replay left something behind: session storage %s, /linked %s, local storage changed %s,"

@@ -166,7 +166,7 @@ class AppSuite(run_web.WebSuite):
             game.reload()
         if edit:
             lines = settings_lines(game.page_file(SETTINGS_PATH if game.evaluate(
-                "() => FS.analyzePath(%r).exists" % SETTINGS_PATH) else SHIPPED_SETTINGS_PATH))
+                "() => Module.kobiFile(%r) !== null" % SETTINGS_PATH) else SHIPPED_SETTINGS_PATH))
             edit(lines)
             game.store_settings(lines)
             game.reload()

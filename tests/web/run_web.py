@@ -39,6 +39,7 @@ from run_e2e import (SOUND_LINE, check_marks, click_menu_item, framed_at, read_g
 
 SETTINGS_PATH = "/kobi/kobi4.dat"
 SHIPPED_SETTINGS_PATH = "/shipped/kobi4.dat"
+BEST_EASY_PATH = "/kobi/best-easy.kobirec"
 VIEWPORT = (1000, 700)  # wider than 4:3: every click goes through the pillarbox
 PHONE = (844, 390)      # a phone held across, in CSS pixels
 
@@ -204,7 +205,7 @@ class WebGame:
         if settings_edit:
             # A first visit has no kobi4.dat of its own before the title ends: the shipped one, edited.
             lines = settings_lines(self.page_file(SETTINGS_PATH if self.evaluate(
-                "() => FS.analyzePath(%r).exists" % SETTINGS_PATH) else SHIPPED_SETTINGS_PATH))
+                "() => Module.kobiFile(%r) !== null" % SETTINGS_PATH) else SHIPPED_SETTINGS_PATH))
             settings_edit(lines)
             self.store_settings(lines)
             self.reload()
@@ -222,7 +223,7 @@ class WebGame:
 
     def page_file(self, page_path):
         """A file of the page's, copied out into a scratch file."""
-        data = self.evaluate("() => Array.from(FS.readFile(%r))" % page_path)
+        data = self.evaluate("() => Array.from(Module.kobiFile(%r))" % page_path)
         path = self.scratch / Path(page_path).name
         path.write_bytes(bytes(data))
         return path
@@ -497,13 +498,20 @@ def scenario_best_time(suite):
     game = suite.games[-1]
     saved = settings_lines(game.settings)
     score = int(saved[0])
+    replay = game.page_file(BEST_EASY_PATH).read_bytes()
     game.reload()
+    # The best time's replay, kept in the browser's storage, comes back into the game's files byte for byte.
+    back = game.page_file(BEST_EASY_PATH).read_bytes()
+    if back != replay or bytes(game.stored_entries().get(BEST_EASY_PATH, [])) != replay:
+        fail("the best time's replay of %d bytes should survive a reload whole: %d bytes on the page, %d stored"
+             % (len(replay), len(back), len(game.stored_entries().get(BEST_EASY_PATH, []))))
     kit = Kit()
     learn_menu_and_colours(game, kit)
     click_menu_item(game, 5)
     low = game.shot_until("the low scores screen after a reload", is_low_scores)
     run_e2e.check_low_scores(low, kit, [score, 9999, 9999], ["Lea", "", ""], "low scores after a reload")
     note("best time: %d s and the name Lea survive a reload of the page" % score)
+    note("best time: its replay of %d bytes is the same after the reload" % len(replay))
 
     # Leaving the page without Esc saves too: the sound switched on, then a reload.
     game.keys("Return")
@@ -778,6 +786,53 @@ def scenario_stored_entry(suite):
     if game.stored_settings() != settings_lines(game.settings):
         fail("the save should store kobi4.dat as the game wrote it")
     note("stored entry: one written while the game ran does not stop the save at Esc")
+
+
+def scenario_odd_names(suite):
+    """Stored entries under names that no file of the game's can have (a NUL
+    inside, which a C string would end at kobi4.dat, a name too long, half
+    of a UTF-16 pair), and one larger than the game keeps a file (65 MB), are
+    set aside with a note and take nothing from the game's own files: the
+    stored kobi4.dat is the one read."""
+    game = suite.start("odd-names", quiet_settings)  # sound off; the shipped file has it on
+    stored = game.stored_entries()[SETTINGS_PATH]
+    shipped = list(game.page_file(SHIPPED_SETTINGS_PATH).read_bytes())
+    odd = [SETTINGS_PATH + "\0.new", "/kobi/" + "n" * 300, "/kobi/\ud800.dat"]
+    for key in odd:
+        game.put_entry(key, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(%s)}"
+                       % json.dumps(shipped))
+    huge = "/kobi/huge.kobirec"
+    game.put_entry(huge, "{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(65 << 20)}")
+    odd.append(huge)
+    game.reload()
+    if not sound_off(to_menu(game)):
+        fail("the game should read the stored kobi4.dat (sound off), not an odd entry's")
+    # The keys alone, and kobi4.dat's bytes: the huge entry is not carried out of the page.
+    keys = game.evaluate(STORAGE_OPEN + " return new Promise((resolve, reject) => open().then(db => {"
+                         " const t = db.transaction(['FILE_DATA'], 'readonly');"
+                         " const keys = t.objectStore('FILE_DATA').getAllKeys();"
+                         " const kept = t.objectStore('FILE_DATA').get(%s);"
+                         " t.oncomplete = () => { db.close(); resolve([keys.result, Array.from(kept.result.contents)]); };"
+                         " }, reject)); }" % json.dumps(SETTINGS_PATH))
+    keys, kept = keys
+    aside = [key for key in keys if key.startswith("/kobi-set-aside/")]
+    if any(key in keys for key in odd) or len(aside) != len(odd) or kept != stored:
+        fail("each odd entry should be set aside and kobi4.dat stay as stored: %r"
+             % sorted(key.encode("unicode_escape").decode()[:40] for key in keys))
+    files = game.evaluate("() => Module.kobiFiles('/kobi')")
+    if sorted(files) != ["cat7.kbi", "kobi4.dat", "tail11.kbi", "tail22.kbi"]:
+        fail("the game's folder should hold its four files alone: %r" % files)
+    console = game.stderr_text()
+    # Two names no file can have, and two entries the game cannot keep (the long name, the huge file).
+    for why, times in (("its name is not a file's", 2), ("the game cannot keep it: ", 2)):
+        if console.count(why) != times:
+            fail("the console should say %d times why an entry was set aside (%r): %s" % (times, why, console[-1500:]))
+    if "the shipped nnn" in console:
+        fail("a note should offer no shipped file the game does not have: %s" % console[-1500:])
+    note("odd names: a NUL inside, 300 letters, half a UTF-16 pair and a file of 65 MB are set aside;"
+         " kobi4.dat is the stored one")
+    game.keys("Escape")
+    expect_exit(game, 0, "Esc after the odd entries")
 
 
 def scenario_silent_storage(suite):
@@ -1149,6 +1204,7 @@ SCENARIOS = {
     "storage-full": scenario_storage_full,
     "stored-entry": scenario_stored_entry,
     "silent-storage": scenario_silent_storage,
+    "odd-names": scenario_odd_names,
     "two-tabs": scenario_two_tabs,
     "touch": scenario_touch,
     "touch-name": scenario_touch_name,
