@@ -11,7 +11,7 @@ const acorn = require('acorn');
 const {minify} = require('terser');
 
 const [source, target, moduleApi] = process.argv.slice(2);
-const SCRIPT_OPTIONS = {compress: {passes: 3, unsafe: true, unsafe_methods: true}, mangle: true, ecma: 2017};
+const SCRIPT_OPTIONS = {compress: {passes: 3, unsafe_methods: true}, mangle: true, ecma: 2017};
 
 // The properties a script sets on Module: in `var Module = {...}` and as
 // `Module.name = ...`.

@@ -10,13 +10,14 @@ const {minify} = require('terser');
 // (every other name the page shares is a property, which keeps its name).
 const SHARED_GLOBALS = ['Module'];
 
-// The unsafe options assume what holds for this script: the standard
-// objects are the browser's own, and no function written as a property
-// (`{open: function () {...}}`) or without a name is called with `new`.
+// The unsafe options taken assume what holds for this script: no function
+// written as a property (`{open: function () {...}}`) or without a name is
+// called with `new`. terser's `unsafe` does not hold: it spoils the names the
+// storage sets aside that are not whole UTF-16 (the odd-names scenario).
 const OPTIONS = {
   ecma: 2017,
   toplevel: true,
-  compress: {passes: 3, unsafe: true, unsafe_methods: true, unsafe_arrows: true, hoist_funs: true},
+  compress: {passes: 3, unsafe_methods: true, unsafe_arrows: true, hoist_funs: true},
   mangle: {toplevel: true, reserved: SHARED_GLOBALS},
   format: {wrap_func_args: false},
 };
