@@ -17,6 +17,7 @@ namespace kobi {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__  // a web page has no fatal signals: only the names are made there
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
 
 struct CrashTarget {
@@ -30,9 +31,7 @@ struct CrashTarget {
 // CrashRecording lives.
 CrashTarget* crash_target = nullptr;
 struct sigaction previous_actions[4];
-#ifndef __EMSCRIPTEN__
 char alternate_stack[64 * 1024];
-#endif
 
 // False, with errno set, when not every byte went out.
 bool WriteAll(int fd, const char* bytes, size_t size) {
@@ -72,6 +71,8 @@ const char* WriteFailure(int error) {
   }
 }
 
+#endif
+
 // Decimal digits of `value` into `out` (room for 24), NUL-terminated.
 void Decimal(unsigned long long value, char* out) {
   char digits[24];
@@ -84,6 +85,7 @@ void Decimal(unsigned long long value, char* out) {
   out[n] = '\0';
 }
 
+#ifndef __EMSCRIPTEN__
 // Calls `each` with every piece of the event lines from offset `from` on,
 // until it gives false; false then.
 template <typename Each>
@@ -169,6 +171,8 @@ void OnCrash(int signal_number) {
   ::raise(signal_number);
 }
 
+#endif
+
 }  // namespace
 
 void CrashReplayName(long long seconds, long utc_offset, int attempt, char* name) {
@@ -212,7 +216,9 @@ void CrashReplayName(long long seconds, long utc_offset, int attempt, char* name
   *out = '\0';
 }
 
-CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::filesystem::path& directory) {
+CrashRecording::CrashRecording([[maybe_unused]] const RecordingPlatform& recorder,
+                               [[maybe_unused]] const std::filesystem::path& directory) {
+#ifndef __EMSCRIPTEN__  // a web page has no fatal signals to catch, and leaves the handler out
   auto* target = new CrashTarget;
   target->recorder = &recorder;
   target->directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -222,13 +228,11 @@ CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::fil
   std::tm local{};
   localtime_r(&now, &local);
   target->utc_offset = local.tm_gmtoff;
-#ifndef __EMSCRIPTEN__  // a web page has neither the signals nor a stack to change to
   // A stack of its own, so that a stack overflow still leaves its replay.
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
-#endif
   crash_target = target;
   struct sigaction action {};
   action.sa_handler = OnCrash;
@@ -236,9 +240,11 @@ CrashRecording::CrashRecording(const RecordingPlatform& recorder, const std::fil
   action.sa_flags = SA_ONSTACK | SA_NODEFER;
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &action, &previous_actions[i]);
+#endif
 }
 
 CrashRecording::~CrashRecording() {
+#ifndef __EMSCRIPTEN__
   for (size_t i = 0; i < std::size(kCrashSignals); ++i)
     sigaction(kCrashSignals[i], &previous_actions[i], nullptr);
   CrashTarget* target = crash_target;
@@ -247,6 +253,7 @@ CrashRecording::~CrashRecording() {
     if (target->directory_fd >= 0) ::close(target->directory_fd);
     delete target;
   }
+#endif
 }
 
 }  // namespace kobi
