@@ -14,10 +14,6 @@ namespace kobi {
 
 namespace {
 
-// The C library's words for an error, which the C++ library's error category
-// gives as well, without its virtual call.
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -83,10 +79,10 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
   if (fd.get() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return {FileReadStatus::NotFound, ""};
-    return {FileReadStatus::Refused, ErrnoText(error)};
+    return {FileReadStatus::Refused, std::strerror(error)};
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return {FileReadStatus::Refused, ErrnoText(errno)};
+  if (::fstat(fd.get(), &info) != 0) return {FileReadStatus::Refused, std::strerror(errno)};
   if (S_ISDIR(info.st_mode)) return {FileReadStatus::Refused, "it is a directory"};
   if (!S_ISREG(info.st_mode)) return {FileReadStatus::Refused, "it is not a regular file"};
   auto too_large = [&] {
@@ -108,7 +104,7 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
     const bool room = have < bytes.size();
     const ssize_t got = ::read(fd.get(), room ? bytes.data() + have : more, room ? bytes.size() - have : sizeof more);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {FileReadStatus::Refused, ErrnoText(errno)};
+    if (got < 0) return {FileReadStatus::Refused, std::strerror(errno)};
     if (got == 0) break;
     if (!room) bytes.append(more, static_cast<size_t>(got));
     have += static_cast<size_t>(got);

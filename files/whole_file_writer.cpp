@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The C library's words for an error, which the C++ library's error category
-// gives as well, without its virtual call.
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -66,7 +62,7 @@ FileWrite WriteWholeFile(const fs::path& file, std::string_view bytes, const Fil
   const fs::path shown = ShownPath(file);
   auto failure = [&](const char* what, int error) {
     return FileWrite{error == EEXIST && !options.replace ? FileWriteStatus::Exists : FileWriteStatus::Failed,
-                     std::string(what) + " " + shown.string() + ": " + ErrnoText(error)};
+                     std::string(what) + " " + shown.string() + ": " + std::strerror(error)};
   };
 
   // mkostemp opens with O_CREAT | O_EXCL, which follows no link, under a
