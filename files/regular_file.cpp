@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -72,7 +73,11 @@ std::string SizeText(size_t bytes) {
   return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KB" : std::to_string(bytes) + " bytes";
 }
 
-FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, std::string& bytes) {
+namespace {
+
+// The whole file, refused when larger than `most_bytes`; or, not `whole`,
+// its first `most_bytes` bytes whatever its size.
+FileRead Read(const std::filesystem::path& file, size_t most_bytes, bool whole, std::string& bytes) {
   bytes.clear();
   // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -89,20 +94,22 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
     return FileRead{FileReadStatus::Refused,
                     "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
   };
-  if (static_cast<unsigned long long>(info.st_size) > most_bytes) return too_large();
+  const bool larger = static_cast<unsigned long long>(info.st_size) > most_bytes;
+  if (larger && whole) return too_large();
 
   // Read straight into room for the whole file: growing the string as it
   // comes would leave every smaller copy behind in the heap (the title's
   // picture is 55 KB), and a read a page at a time costs a call each.
   // A regular file never blocks; the flag only mattered for the opening.
-  bytes.resize(static_cast<size_t>(info.st_size));
+  bytes.resize(larger ? most_bytes : static_cast<size_t>(info.st_size));
   size_t have = 0;
-  while (true) {
+  while (whole || have < most_bytes) {
     // The file may be growing while it is read: what comes beyond the size
     // it had is taken too, up to the limit.
     char more[4096];
     const bool room = have < bytes.size();
-    const ssize_t got = ::read(fd.get(), room ? bytes.data() + have : more, room ? bytes.size() - have : sizeof more);
+    const size_t wanted = room ? bytes.size() - have : std::min(sizeof more, whole ? sizeof more : most_bytes - have);
+    const ssize_t got = ::read(fd.get(), room ? bytes.data() + have : more, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {FileReadStatus::Refused, std::strerror(errno)};
     if (got == 0) break;
@@ -112,6 +119,16 @@ FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, s
   }
   bytes.resize(have);
   return {};
+}
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, std::string& bytes) {
+  return Read(file, most_bytes, true, bytes);
+}
+
+FileRead ReadRegularFileStart(const std::filesystem::path& file, size_t count, std::string& bytes) {
+  return Read(file, count, false, bytes);
 }
 
 }  // namespace kobi

@@ -19,6 +19,10 @@ struct FileRead {
 // is read; opening never waits (a named pipe with no writer, say).
 FileRead ReadRegularFile(const std::filesystem::path& file, size_t most_bytes, std::string& bytes);
 
+// The first `count` bytes of a regular file of any size (all of a shorter
+// one), as `ReadRegularFile` reads: a look at what a file begins with.
+FileRead ReadRegularFileStart(const std::filesystem::path& file, size_t count, std::string& bytes);
+
 // The path seen from the working directory; unchanged when it is absolute,
 // or when the working directory is gone.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);

@@ -47,11 +47,11 @@ bool HoldsSomethingElse(const std::filesystem::path& file) {
   const auto status = std::filesystem::status(file, error);
   if (!std::filesystem::exists(status)) return false;
   if (!std::filesystem::is_regular_file(status)) return true;
-  // Only a regular file is opened, so nothing waits; one larger than any
-  // replay is not one the game wrote, and is kept.
-  std::string bytes;
-  if (ReadRegularFile(file, kLargestReplayFile, bytes).status != FileReadStatus::Ok) return true;
-  return !bytes.starts_with(std::string(kReplayFirstLine) + "\n");
+  // Its first line is enough: only a regular file is opened, so nothing waits.
+  const std::string first_line = std::string(kReplayFirstLine) + "\n";
+  std::string start;
+  if (ReadRegularFileStart(file, first_line.size(), start).status != FileReadStatus::Ok) return true;
+  return start != first_line;
 }
 
 }  // namespace

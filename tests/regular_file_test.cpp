@@ -38,6 +38,29 @@ TEST(RegularFileTest, ReadsEveryByteUpToTheLimit) {
   fs::remove_all(dir);
 }
 
+// The start of a file is read whatever its size: the first line of a
+// recording of many hours, of a file shorter than asked for.
+TEST(RegularFileTest, ReadsTheStartOfAFileOfAnySize) {
+  std::string pattern = (fs::path(::testing::TempDir()) / "kobi start XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  const std::string line = "KOBI replay\n";
+  struct Case {
+    std::string bytes, start;
+  } cases[] = {{line + std::string(100000, 'x'), line}, {line, line}, {"KOBI", "KOBI"}, {"", ""}};
+  for (const Case& c : cases) {
+    const fs::path file = dir / "file";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    std::string got = "what was there";
+    EXPECT_EQ(ReadRegularFileStart(file, line.size(), got).status, FileReadStatus::Ok) << c.bytes.size();
+    EXPECT_EQ(got, c.start) << c.bytes.size();
+  }
+  std::string got;
+  EXPECT_EQ(ReadRegularFileStart("/proc/self/status", 5, got).status, FileReadStatus::Ok);
+  EXPECT_EQ(got, "Name:");
+  fs::remove_all(dir);
+}
+
 // A file that says it is empty while it holds bytes (as /proc's do, and as
 // one still being written may) is read to its end all the same.
 TEST(RegularFileTest, ReadsPastTheSizeTheFileGave) {
