@@ -16,7 +16,7 @@ namespace {
 int Word(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
 // The header and a 16-bit length of data at most; a file far larger is not
-// a picture (a device that never ends, say) and is not read into memory.
+// a picture and is refused by its size.
 constexpr size_t kLargestPictureFile = 128 * 1024;
 
 std::string Dimensions(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -28,21 +28,30 @@ std::optional<std::string> LoadPicture(const std::filesystem::path& file, std::s
   const std::string name = file.filename().string();
   auto refuse = [&name](const std::string& why) { return name + ": " + why; };
 
-  std::string bytes;
-  const FileRead read = ReadRegularFile(file, kLargestPictureFile, bytes);
-  if (read.status == FileReadStatus::NotFound) return refuse("File not found");
-  if (read.status == FileReadStatus::Refused) return refuse("cannot be read (" + read.reason + ")");
+  // Read straight into the buffer: the title's picture is 55 KB, and a
+  // copy of the whole file first would stay in the heap as long again.
+  RegularFileReader reader(file, kLargestPictureFile);
+  auto unreadable = [&refuse](const FileRead& read) {
+    return read.status == FileReadStatus::NotFound ? refuse("File not found")
+                                                    : refuse("cannot be read (" + read.reason + ")");
+  };
+  if (reader.opened().status != FileReadStatus::Ok) return unreadable(reader.opened());
 
-  if (bytes.size() < kPictureHeaderBytes) return refuse("is shorter than its 7-byte header");
-  const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::array<uint8_t, kPictureHeaderBytes> header{};
+  size_t got = 0;
+  if (FileRead read = reader.Read(std::as_writable_bytes(std::span(header)), got); read.status != FileReadStatus::Ok)
+    return unreadable(read);
+  if (got < kPictureHeaderBytes) return refuse("is shorter than its 7-byte header");
   // The marker, segment and offset say where the data once lay in memory;
   // only the length matters here.
   const int length = Word(&header[5]);
   if (length > static_cast<int>(buffer.size()))
     return refuse("holds " + std::to_string(length) + " bytes of picture, more than the " +
                   std::to_string(buffer.size()) + " its buffer has room for");
-  const size_t there = std::min(bytes.size() - kPictureHeaderBytes, static_cast<size_t>(length));
-  std::copy_n(bytes.begin() + kPictureHeaderBytes, there, buffer.begin());
+  size_t there = 0;
+  if (FileRead read = reader.Read(std::as_writable_bytes(buffer.first(static_cast<size_t>(length))), there);
+      read.status != FileReadStatus::Ok)
+    return unreadable(read);
   if (there < static_cast<size_t>(length))
     return refuse("is shorter than its header says (" + std::to_string(length) + " bytes of picture, only " +
                   std::to_string(there) + " there)");

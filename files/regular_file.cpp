@@ -8,28 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace kobi {
-
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
   const std::string& text = path.native();
@@ -75,49 +58,78 @@ std::string SizeText(size_t bytes) {
 
 namespace {
 
+FileRead TooLarge(size_t most_bytes) {
+  return {FileReadStatus::Refused, "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
+}
+
+}  // namespace
+
+RegularFileReader::RegularFileReader(const std::filesystem::path& file, size_t most_bytes) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
+  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) opened_ = {FileReadStatus::NotFound, ""};
+    else opened_ = {FileReadStatus::Refused, std::strerror(error)};
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) opened_ = {FileReadStatus::Refused, std::strerror(errno)};
+  else if (S_ISDIR(info.st_mode)) opened_ = {FileReadStatus::Refused, "it is a directory"};
+  else if (!S_ISREG(info.st_mode)) opened_ = {FileReadStatus::Refused, "it is not a regular file"};
+  else if (static_cast<unsigned long long>(info.st_size) > most_bytes) opened_ = TooLarge(most_bytes);
+  else size_ = static_cast<size_t>(info.st_size);
+}
+
+RegularFileReader::~RegularFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileRead RegularFileReader::Read(std::span<std::byte> room, size_t& got) {
+  got = 0;
+  if (opened_.status != FileReadStatus::Ok) return opened_;
+  // A regular file never blocks; the flag only mattered for the opening.
+  while (got < room.size()) {
+    const ssize_t part = ::read(fd_, room.data() + got, room.size() - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return {FileReadStatus::Refused, std::strerror(errno)};
+    if (part == 0) break;
+    got += static_cast<size_t>(part);
+  }
+  return {};
+}
+
+namespace {
+
 // The whole file, refused when larger than `most_bytes`; or, not `whole`,
 // its first `most_bytes` bytes whatever its size.
 FileRead Read(const std::filesystem::path& file, size_t most_bytes, bool whole, std::string& bytes) {
   bytes.clear();
-  // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return {FileReadStatus::NotFound, ""};
-    return {FileReadStatus::Refused, std::strerror(error)};
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return {FileReadStatus::Refused, std::strerror(errno)};
-  if (S_ISDIR(info.st_mode)) return {FileReadStatus::Refused, "it is a directory"};
-  if (!S_ISREG(info.st_mode)) return {FileReadStatus::Refused, "it is not a regular file"};
-  auto too_large = [&] {
-    return FileRead{FileReadStatus::Refused,
-                    "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
-  };
-  const bool larger = static_cast<unsigned long long>(info.st_size) > most_bytes;
-  if (larger && whole) return too_large();
-
+  RegularFileReader reader(file, whole ? most_bytes : SIZE_MAX);
+  if (reader.opened().status != FileReadStatus::Ok) return reader.opened();
   // Read straight into room for the whole file: growing the string as it
-  // comes would leave every smaller copy behind in the heap (the title's
-  // picture is 55 KB), and a read a page at a time costs a call each.
-  // A regular file never blocks; the flag only mattered for the opening.
-  bytes.resize(larger ? most_bytes : static_cast<size_t>(info.st_size));
+  // comes would leave every smaller copy behind in the heap, and a read a
+  // page at a time costs a call each.
+  bytes.resize(std::min(reader.size(), most_bytes));
   size_t have = 0;
-  while (whole || have < most_bytes) {
-    // The file may be growing while it is read: what comes beyond the size
-    // it had is taken too, up to the limit.
-    char more[4096];
-    const bool room = have < bytes.size();
-    const size_t wanted = room ? bytes.size() - have : std::min(sizeof more, whole ? sizeof more : most_bytes - have);
-    const ssize_t got = ::read(fd.get(), room ? bytes.data() + have : more, wanted);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {FileReadStatus::Refused, std::strerror(errno)};
-    if (got == 0) break;
-    if (!room) bytes.append(more, static_cast<size_t>(got));
-    have += static_cast<size_t>(got);
-    if (have > most_bytes) return too_large();
+  FileRead read = reader.Read(std::as_writable_bytes(std::span(bytes)), have);
+  if (read.status != FileReadStatus::Ok || have < bytes.size()) {
+    bytes.resize(have);
+    return read;
   }
-  bytes.resize(have);
+  // The file may be growing while it is read: what comes beyond the size
+  // it had is taken too, up to the limit.
+  while (whole || have < most_bytes) {
+    std::byte more[4096];
+    const size_t wanted = whole ? sizeof more : std::min(sizeof more, most_bytes - have);
+    size_t got = 0;
+    read = reader.Read(std::span(more, wanted), got);
+    if (read.status != FileReadStatus::Ok) return read;
+    bytes.append(reinterpret_cast<const char*>(more), got);
+    have += got;
+    if (have > most_bytes) return TooLarge(most_bytes);
+    if (got < wanted) break;
+  }
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace kobi {
@@ -13,6 +14,31 @@ enum class FileReadStatus { Ok, NotFound, Refused };
 struct FileRead {
   FileReadStatus status = FileReadStatus::Ok;
   std::string reason;  // why it was refused, for the player
+};
+
+// A regular file opened as ReadRegularFile opens one, for a reader that
+// takes the bytes it needs straight into room of its own.
+class RegularFileReader {
+ public:
+  // Opens `file`, refusing what is not a regular file or is larger than
+  // `most_bytes` (by the size it gives), with ReadRegularFile's reasons.
+  RegularFileReader(const std::filesystem::path& file, size_t most_bytes);
+  ~RegularFileReader();
+  RegularFileReader(const RegularFileReader&) = delete;
+  RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+  // How the opening went.
+  const FileRead& opened() const { return opened_; }
+  // The size the file gave when opened (a file of /proc's gives 0).
+  size_t size() const { return size_; }
+  // Fills `room` from where the last read ended, fewer bytes only at the
+  // file's end; `got` says how many came.
+  FileRead Read(std::span<std::byte> room, size_t& got);
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+  FileRead opened_;
 };
 
 // Reads the file into `bytes`. Only a regular file of at most `most_bytes`

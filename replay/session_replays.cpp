@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
@@ -31,22 +32,11 @@ std::optional<std::string> SettingsAsRead(const std::filesystem::path& file) {
   return bytes;
 }
 
-// Whether the two names lead to one file (or would, once it is made).
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
-    return std::filesystem::equivalent(a, b, error);
-  const auto canonical_a = std::filesystem::weakly_canonical(a, error);
-  const auto canonical_b = std::filesystem::weakly_canonical(b, error);
-  return !error && canonical_a == canonical_b;
-}
-
 // Whether an existing `file` holds anything but a replay.
 bool HoldsSomethingElse(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto status = std::filesystem::status(file, error);
-  if (!std::filesystem::exists(status)) return false;
-  if (!std::filesystem::is_regular_file(status)) return true;
+  const FileKind kind = KindOf(file);
+  if (kind == FileKind::Missing) return false;
+  if (kind != FileKind::Regular) return true;
   // Its first line is enough: only a regular file is opened, so nothing waits.
   const std::string first_line = std::string(kReplayFirstLine) + "\n";
   std::string start;
@@ -96,8 +86,7 @@ SessionRecording::SessionRecording(Platform& real, const std::filesystem::path& 
 
 std::optional<std::string> SessionRecording::CannotRecordInto(const std::filesystem::path& file) {
   const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error))
+  if (KindOf(file) == FileKind::Directory)
     return "cannot record into " + Printable(file.string()) + ": it is a directory";
   if (::access(directory.c_str(), W_OK | X_OK) != 0)
     return "cannot record into " + Printable(file.string()) + ": " + std::strerror(errno);

@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
-#include <system_error>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
@@ -20,10 +23,20 @@ namespace {
 // kilobytes each: anything far larger is not one of them.
 constexpr size_t kLargestShippedFile = 1u << 20;
 
-std::vector<std::filesystem::path> Steps(const std::filesystem::path& path) {
-  std::vector<std::filesystem::path> steps;
-  for (const auto& step : path.lexically_normal().relative_path())
-    if (!step.empty()) steps.push_back(step);
+// The names of a path's directories, without empty and "." steps, each
+// ".." taking away the name before it (the root's parent is the root).
+std::vector<std::string_view> Steps(std::string_view path) {
+  const bool rooted = !path.empty() && path[0] == '/';
+  std::vector<std::string_view> steps;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view step = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (step.empty() || step == ".") continue;
+    if (step != "..") steps.push_back(step);
+    else if (!steps.empty() && steps.back() != "..") steps.pop_back();
+    else if (!rooted) steps.push_back(step);
+  }
   return steps;
 }
 
@@ -34,17 +47,22 @@ std::optional<std::filesystem::path> ShippedFilesOf(const std::filesystem::path&
   // The prefix lies as many levels above the program as BINDIR is deep, and
   // the levels passed on the way must be BINDIR's own: a build directory
   // that happens to hold the game is no installed tree.
-  std::filesystem::path prefix = program.parent_path().lexically_normal();
-  const std::filesystem::path bindir(layout.bindir);
-  const std::vector<std::filesystem::path> steps = Steps(bindir);
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-    if (prefix.filename() != *step) return std::nullopt;
-    prefix = prefix.parent_path();
+  const std::string& whole = program.native();
+  std::vector<std::string_view> prefix = Steps(std::string_view(whole).substr(0, whole.rfind('/') + 1));
+  const std::vector<std::string_view> bindir = Steps(layout.bindir);
+  if (bindir.size() > prefix.size() || !std::equal(bindir.begin(), bindir.end(), prefix.end() - bindir.size()))
+    return std::nullopt;
+  prefix.resize(prefix.size() - bindir.size());
+  // An absolute BINDIR leaves the root as the prefix.
+  auto absolute = [](const std::string& path) { return !path.empty() && path[0] == '/'; };
+  if (absolute(layout.bindir) && !prefix.empty()) return std::nullopt;
+  std::string shipped;
+  if (!absolute(layout.shipped)) {
+    if (absolute(whole)) shipped = "/";
+    for (const std::string_view step : prefix) (shipped += step) += '/';
   }
-  if (bindir.is_absolute() && prefix != prefix.root_path()) return std::nullopt;
-  const std::filesystem::path shipped = prefix / layout.shipped;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(shipped / kSettingsFileName, error)) return std::nullopt;
+  shipped += layout.shipped;
+  if (KindOf(std::filesystem::path(shipped) / kSettingsFileName) != FileKind::Regular) return std::nullopt;
   return shipped;
 }
 
@@ -63,36 +81,33 @@ PreparedDataDirectory PrepareDataDirectory(const std::filesystem::path& shipped,
     return prepared;
   }
   const std::string shown = Printable(prepared.directory.string());
-  std::error_code error;
-  std::filesystem::create_directories(prepared.directory, error);
-  if (!std::filesystem::is_directory(prepared.directory, error) ||
-      ::access(prepared.directory.c_str(), W_OK | X_OK) != 0) {
+  MakeDirectories(prepared.directory);
+  if (KindOf(prepared.directory) != FileKind::Directory || ::access(prepared.directory.c_str(), W_OK | X_OK) != 0) {
     prepared.failure = "cannot create or write the data directory " + shown;
     return prepared;
   }
-  std::filesystem::directory_iterator files(shipped, error), end;
-  if (error) {
-    prepared.failure = "cannot read the shipped files in " + Printable(shipped.string()) + ": " + error.message();
+  std::vector<std::string> names;
+  if (const int error = RegularFilesIn(shipped, names); error != 0) {
+    prepared.failure = "cannot read the shipped files in " + Printable(shipped.string()) + ": " + std::strerror(error);
     return prepared;
   }
-  for (; files != end; files.increment(error)) {
-    if (!files->is_regular_file(error)) continue;
-    const std::filesystem::path target = prepared.directory / files->path().filename();
+  for (const std::string& name : names) {
+    const std::filesystem::path source = shipped / name;
+    const std::filesystem::path target = prepared.directory / name;
     // A file the player has, or a link put there in its place, stays.
-    if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) continue;
+    if (NameTaken(target)) continue;
     std::string bytes;
-    const FileRead read = ReadRegularFile(files->path(), kLargestShippedFile, bytes);
+    const FileRead read = ReadRegularFile(source, kLargestShippedFile, bytes);
     // Written under another name first and then put in place, so that an
     // interrupted copy never leaves half a file where the game looks.
     FileWriteOptions options;
     options.replace = false;
     if (read.status != FileReadStatus::Ok ||
         WriteWholeFile(target, bytes, options).status == FileWriteStatus::Failed) {
-      prepared.failure = "cannot copy " + Printable(files->path().string()) + " to " + shown;
+      prepared.failure = "cannot copy " + Printable(source.string()) + " to " + shown;
       return prepared;
     }
   }
-  if (error) prepared.failure = "cannot read the shipped files in " + Printable(shipped.string()) + ": " + error.message();
   return prepared;
 }
 

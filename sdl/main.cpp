@@ -13,6 +13,7 @@
 
 #include "sdl/data_directory.h"
 #include "sdl/options.h"
+#include "files/file_system.h"
 #include "files/regular_file.h"
 #include "program/program.h"
 #include "replay/session_replays.h"
@@ -73,10 +74,9 @@ int main(int argc, char** argv) {
 #if defined(KOBI_INSTALL_BINDIR) && defined(KOBI_INSTALL_SHIPPED)
   // Installed, the game plays in the player's own data directory, given
   // the shipped files it lacks; run from its build directory, where it is.
-  std::error_code no_program;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", no_program);
-  if (const auto shipped = kobi::ShippedFilesOf(program, {KOBI_INSTALL_BINDIR, KOBI_INSTALL_SHIPPED});
-      shipped && !no_program) {
+  const std::optional<std::filesystem::path> program = kobi::LinkTarget("/proc/self/exe");
+  if (const auto shipped = program ? kobi::ShippedFilesOf(*program, {KOBI_INSTALL_BINDIR, KOBI_INSTALL_SHIPPED})
+                                   : std::nullopt) {
     const kobi::PreparedDataDirectory prepared =
         kobi::PrepareDataDirectory(*shipped, line.data_dir, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (prepared.failure) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   // A replay or recording named on the command line is where the player was.
   std::optional<std::filesystem::path> record_file;
   if (line.record_file) {
-    record_file = std::filesystem::absolute(*line.record_file);
+    record_file = kobi::AbsolutePath(*line.record_file);
     const std::filesystem::path data = line.data_dir.value_or(".");
     std::vector<std::filesystem::path> own_files = kobi::GameFiles(data);
     if (!window_file.empty()) own_files.push_back(window_file);
@@ -106,14 +106,13 @@ int main(int argc, char** argv) {
   }
   std::optional<std::filesystem::path> replay_screenshots;
   if (line.replay_screenshots) {
-    replay_screenshots = std::filesystem::absolute(*line.replay_screenshots);
-    std::error_code error;
-    if (!std::filesystem::is_directory(*replay_screenshots, error) ||
+    replay_screenshots = kobi::AbsolutePath(*line.replay_screenshots);
+    const bool directory = kobi::KindOf(*replay_screenshots) == kobi::FileKind::Directory;
+    if (!directory ||
         ::access(replay_screenshots->c_str(), W_OK | X_OK) != 0) {
       std::fprintf(stderr, "kobi: cannot keep the replay's screenshots in %s: %s\n",
                    kobi::Printable(replay_screenshots->string()).c_str(),
-                   std::filesystem::is_directory(*replay_screenshots, error) ? std::strerror(errno)
-                                                                            : "not a directory");
+                   directory ? std::strerror(errno) : "not a directory");
       return 1;
     }
   }
@@ -125,11 +124,9 @@ int main(int argc, char** argv) {
     }
   }
   if (line.data_dir) {
-    std::error_code error;
-    std::filesystem::current_path(*line.data_dir, error);
-    if (error) {
+    if (::chdir(line.data_dir->c_str()) != 0) {
       std::fprintf(stderr, "kobi: cannot enter the data directory %s: %s\n", kobi::Printable(*line.data_dir).c_str(),
-                   error.message().c_str());
+                   std::strerror(errno));
       return 1;
     }
   }

@@ -1,8 +1,10 @@
 // The remembered window, read from and written to window.conf.
 #include "sdl/window_file.h"
 
-#include "files/printable_text.h"
+#include <cstring>
 
+#include "files/file_system.h"
+#include "files/printable_text.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 
@@ -132,9 +134,8 @@ RememberedWindow ReadWindowFile(const std::filesystem::path& file) {
 
 std::optional<std::string> WriteWindowFile(const std::filesystem::path& file,
                                            const WindowSettings& settings) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return "cannot create " + file.parent_path().string() + ": " + error.message();
+  if (const int error = MakeDirectories(file.parent_path()); error != 0)
+    return "cannot create " + file.parent_path().string() + ": " + std::strerror(error);
   const FileWrite written = WriteWholeFile(file, WindowFileText(settings));
   if (written.status != FileWriteStatus::Ok) return written.reason;
   return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace kobi {
@@ -68,6 +69,11 @@ TEST(RegularFileTest, ReadsPastTheSizeTheFileGave) {
   ASSERT_EQ(ReadRegularFile("/proc/self/status", 1 << 20, got).status, FileReadStatus::Ok);
   EXPECT_NE(got.find("\nPid:"), std::string::npos) << got;
   EXPECT_EQ(ReadRegularFile("/proc/self/status", 8, got).status, FileReadStatus::Refused);
+  // Byte for byte, and nothing after: the command line does not change.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(ReadRegularFile("/proc/self/cmdline", 1 << 20, got).status, FileReadStatus::Ok);
+  EXPECT_EQ(got, cmdline);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include "menus/title.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -203,6 +205,49 @@ TEST(TitlePictureTest, AcceptsTheLargestPicturesThatFitTheirPlaces) {
     Title title;
     title.platform.Wait(0.2).Key('x');
     EXPECT_EQ(title.Run(dir.path()), std::nullopt);
+  }
+}
+
+// The picture lands at the start of its buffer, header left out; what lies
+// beyond its length, in the buffer or in the file, is left alone.
+TEST(TitlePictureTest, PutsThePictureAloneAtTheStartOfItsBuffer) {
+  PictureDir dir;
+  std::string image = Image(24, 3);
+  for (size_t i = 4; i < image.size(); ++i) image[i] = static_cast<char>(i * 37 + 11);
+  dir.Write("cat7.kbi", FileSaying(static_cast<int>(image.size()), image) + "bytes after the picture");
+  std::vector<uint8_t> buffer(image.size() + 16, 0xEE);
+  EXPECT_EQ(LoadPicture(dir.path() / "cat7.kbi", buffer, 0, 0), std::nullopt);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(image.size())), image);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + static_cast<long>(image.size()), buffer.end()),
+            std::vector<uint8_t>(16, 0xEE));
+}
+
+// What the player reads when a picture file cannot be used, word for word.
+TEST(TitlePictureTest, SaysWhyAFileCannotBeUsed) {
+  PictureDir dir;
+  const fs::path file = dir.path() / "tail11.kbi";
+  fs::remove(file);
+  std::vector<uint8_t> buffer(3524);
+  struct Case {
+    std::function<void()> make;
+    std::string says;
+  } cases[] = {
+      {[] {}, "tail11.kbi: File not found"},
+      {[&] { fs::create_directory(file); }, "tail11.kbi: cannot be read (it is a directory)"},
+      {[&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "tail11.kbi: cannot be read (it is not a regular file)"},
+      // Larger than any load-image file can be, whatever its header says.
+      {[&] { dir.Write("tail11.kbi", PictureFile(16, 8) + std::string(128 * 1024, '\0')); },
+       "tail11.kbi: cannot be read (it is larger than 128 KB, far more than it can hold)"},
+      {[&] { dir.Write("tail11.kbi", FileSaying(1000, std::string(999, '\0'))); },
+       "tail11.kbi: is shorter than its header says (1000 bytes of picture, only 999 there)"},
+      {[&] { dir.Write("tail11.kbi", FileSaying(3525, "")); },
+       "tail11.kbi: holds 3525 bytes of picture, more than the 3524 its buffer has room for"},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    c.make();
+    EXPECT_EQ(LoadPicture(file, buffer, 0, 0), c.says);
   }
 }
 

@@ -71,6 +71,11 @@ TEST_F(DataDirectoryTest, TheShippedFilesAreFoundOnlyFromTheirOwnTree) {
       {usr / "bin" / "kobi", debian, std::nullopt},
       // A tree without its settings file holds no shipped files.
       {root_ / "elsewhere" / "bin" / "kobi", plain, std::nullopt},
+      // The program's path as written, and shipped files the build put elsewhere.
+      {root_ / "my prefix" / "bin" / "." / "kobi", plain, root_ / "my prefix" / "share/kobi"},
+      {root_ / "my prefix" / "bin" / ".." / "bin" / "kobi", plain, root_ / "my prefix" / "share/kobi"},
+      {root_ / "elsewhere" / "bin" / "kobi", {"bin", (usr / "share/games/kobi").string()}, usr / "share/games/kobi"},
+      {root_ / "my prefix" / "bin" / "kobi", {"/bin", "share/kobi"}, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShippedFilesOf(c.program, c.layout), c.shipped) << c.program;
