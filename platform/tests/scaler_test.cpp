@@ -122,8 +122,10 @@ TEST(ScalerTest, EveryModeRedrawsSomeRowsAsAWholeRedrawWould) {
   std::vector<uint8_t> before(kPagePixels, 1), after(kPagePixels, 1);
   for (int x = 0; x < kScreenWidth; ++x) after[100 * kScreenWidth + x] = after[101 * kScreenWidth + x] = 5;
   after[0] = after[kPagePixels - 1] = 7;
-  // Columns that begin and end inside a byte of the page.
-  std::fill_n(&after[200 * kScreenWidth + 3], 4, uint8_t{9});
+  // Columns that begin and end inside a byte of the page, beside one that
+  // is not redrawn and differs from the rows above and below.
+  before[200 * kScreenWidth + 6] = after[200 * kScreenWidth + 6] = 9;
+  std::fill_n(&after[200 * kScreenWidth + 3], 3, uint8_t{9});
   std::array<uint32_t, 16> colours{};
   for (int a = 0; a < 16; ++a) colours[a] = 0x0A0B0Cu * a;
   for (Scaling scaling : {Scaling::Sharp, Scaling::Integer}) {
@@ -136,7 +138,7 @@ TEST(ScalerTest, EveryModeRedrawsSomeRowsAsAWholeRedrawWould) {
       RowSpan rows = b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
       b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 0, 0);
       b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, kScreenHeight - 1, kScreenHeight - 1);
-      b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 200, 200, 3, 6);
+      b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 200, 200, 3, 5);
       EXPECT_EQ(partial, whole);
       const PictureRect rect = PictureRectFor({scaling}, w, h);
       EXPECT_LE(rows.count, 2 * rect.h / kScreenHeight + 4);

@@ -83,6 +83,7 @@ TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
   Display recoloured = after;
   recoloured.SetPaletteEntry(15, 36);  // the pointer's white alone, where the page has none
   recoloured.SetPaletteEntry(7, 9);    // drawn only in the first columns
+  recoloured.SetPaletteEntry(12, 20);  // drawn in one pixel, the right one of its byte
 
   std::vector<uint32_t> step_by_step;
   {
