@@ -58,26 +58,19 @@ std::string SizeText(size_t bytes) {
 
 namespace {
 
-FileRead TooLarge(size_t most_bytes) {
-  return {FileReadStatus::Refused, "it is larger than " + SizeText(most_bytes) + ", far more than it can hold"};
-}
+// The refusals a reader makes itself, beside the system's errno values.
+constexpr int kIsDirectory = -1, kNotRegular = -2, kTooLarge = -3;
 
 }  // namespace
 
-RegularFileReader::RegularFileReader(const std::filesystem::path& file, size_t most_bytes) {
+RegularFileReader::RegularFileReader(const std::filesystem::path& file, size_t most_bytes) : most_bytes_(most_bytes) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
   fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) opened_ = {FileReadStatus::NotFound, ""};
-    else opened_ = {FileReadStatus::Refused, std::strerror(error)};
-    return;
-  }
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) opened_ = {FileReadStatus::Refused, std::strerror(errno)};
-  else if (S_ISDIR(info.st_mode)) opened_ = {FileReadStatus::Refused, "it is a directory"};
-  else if (!S_ISREG(info.st_mode)) opened_ = {FileReadStatus::Refused, "it is not a regular file"};
-  else if (static_cast<unsigned long long>(info.st_size) > most_bytes) opened_ = TooLarge(most_bytes);
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) failure_ = errno;
+  else if (S_ISDIR(info.st_mode)) failure_ = kIsDirectory;
+  else if (!S_ISREG(info.st_mode)) failure_ = kNotRegular;
+  else if (static_cast<unsigned long long>(info.st_size) > most_bytes) failure_ = kTooLarge;
   else size_ = static_cast<size_t>(info.st_size);
 }
 
@@ -85,18 +78,33 @@ RegularFileReader::~RegularFileReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-FileRead RegularFileReader::Read(std::span<std::byte> room, size_t& got) {
-  got = 0;
-  if (opened_.status != FileReadStatus::Ok) return opened_;
-  // A regular file never blocks; the flag only mattered for the opening.
-  while (got < room.size()) {
-    const ssize_t part = ::read(fd_, room.data() + got, room.size() - got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) return {FileReadStatus::Refused, std::strerror(errno)};
-    if (part == 0) break;
-    got += static_cast<size_t>(part);
+FileRead RegularFileReader::status() const {
+  switch (failure_) {
+    case 0: return {};
+    case ENOENT:
+    case ENOTDIR: return {FileReadStatus::NotFound, ""};
+    case kIsDirectory: return {FileReadStatus::Refused, "it is a directory"};
+    case kNotRegular: return {FileReadStatus::Refused, "it is not a regular file"};
+    case kTooLarge:
+      return {FileReadStatus::Refused, "it is larger than " + SizeText(most_bytes_) + ", far more than it can hold"};
+    default: return {FileReadStatus::Refused, std::strerror(failure_)};
   }
-  return {};
+}
+
+bool RegularFileReader::Read(std::span<std::byte> room, size_t& got) {
+  got = 0;
+  // A regular file never blocks; the flag only mattered for the opening.
+  while (failure_ == 0 && got < room.size()) {
+    const ssize_t part = ::read(fd_, room.data() + got, room.size() - got);
+    if (part == 0) break;
+    if (part > 0) got += static_cast<size_t>(part);
+    else if (errno != EINTR) failure_ = errno;
+  }
+  // A file may hold more than the size it gave (one of /proc's, one that
+  // grows while it is read).
+  read_ += got;
+  if (read_ > most_bytes_) failure_ = kTooLarge;
+  return failure_ == 0;
 }
 
 namespace {
@@ -106,31 +114,20 @@ namespace {
 FileRead Read(const std::filesystem::path& file, size_t most_bytes, bool whole, std::string& bytes) {
   bytes.clear();
   RegularFileReader reader(file, whole ? most_bytes : SIZE_MAX);
-  if (reader.opened().status != FileReadStatus::Ok) return reader.opened();
   // Read straight into room for the whole file: growing the string as it
   // comes would leave every smaller copy behind in the heap, and a read a
   // page at a time costs a call each.
   bytes.resize(std::min(reader.size(), most_bytes));
   size_t have = 0;
-  FileRead read = reader.Read(std::as_writable_bytes(std::span(bytes)), have);
-  if (read.status != FileReadStatus::Ok || have < bytes.size()) {
-    bytes.resize(have);
-    return read;
-  }
+  bool read = reader.Read(std::as_writable_bytes(std::span(bytes)), have);
   // The file may be growing while it is read: what comes beyond the size
-  // it had is taken too, up to the limit.
-  while (whole || have < most_bytes) {
-    std::byte more[4096];
-    const size_t wanted = whole ? sizeof more : std::min(sizeof more, most_bytes - have);
-    size_t got = 0;
-    read = reader.Read(std::span(more, wanted), got);
-    if (read.status != FileReadStatus::Ok) return read;
-    bytes.append(reinterpret_cast<const char*>(more), got);
-    have += got;
-    if (have > most_bytes) return TooLarge(most_bytes);
-    if (got < wanted) break;
+  // it had is taken too, up to the limit, a page at a time.
+  for (size_t got = have == bytes.size(); read && got > 0 && (whole || have < most_bytes); have += got) {
+    bytes.resize(have + (whole ? 4096 : std::min<size_t>(4096, most_bytes - have)));
+    read = reader.Read(std::as_writable_bytes(std::span(bytes)).subspan(have), got);
   }
-  return {};
+  bytes.resize(have);
+  return reader.status();
 }
 
 }  // namespace

@@ -21,24 +21,29 @@ struct FileRead {
 class RegularFileReader {
  public:
   // Opens `file`, refusing what is not a regular file or is larger than
-  // `most_bytes` (by the size it gives), with ReadRegularFile's reasons.
+  // `most_bytes`, by the size it gives or by what it turns out to hold,
+  // with ReadRegularFile's reasons.
   RegularFileReader(const std::filesystem::path& file, size_t most_bytes);
   ~RegularFileReader();
   RegularFileReader(const RegularFileReader&) = delete;
   RegularFileReader& operator=(const RegularFileReader&) = delete;
 
-  // How the opening went.
-  const FileRead& opened() const { return opened_; }
+  // Ok, or why the file could not be opened or read.
+  FileRead status() const;
   // The size the file gave when opened (a file of /proc's gives 0).
   size_t size() const { return size_; }
   // Fills `room` from where the last read ended, fewer bytes only at the
-  // file's end; `got` says how many came.
-  FileRead Read(std::span<std::byte> room, size_t& got);
+  // file's end; `got` says how many came. False once status() is not Ok.
+  bool Read(std::span<std::byte> room, size_t& got);
 
  private:
   int fd_ = -1;
   size_t size_ = 0;
-  FileRead opened_;
+  size_t most_bytes_;
+  size_t read_ = 0;
+  // 0, an errno, or one of the refusals of its own (a directory, say):
+  // the message is only put together when it is asked for.
+  int failure_ = 0;
 };
 
 // Reads the file into `bytes`. Only a regular file of at most `most_bytes`
