@@ -11,7 +11,7 @@ import time
 import run_e2e
 from kobi_checks import Kit, check_status_line, fail
 from kobi_screen import HEIGHT, WIDTH, Shot
-from kobi_session import wait_for
+from kobi_session import E2EError, wait_for
 from run_e2e import check_colour_screen, check_marks, is_menu, menu_layout, note, quiet_settings, read_game
 from run_web import CANVAS_PIXELS, FRAMES_SHOWN, TouchGame
 
@@ -281,7 +281,10 @@ def check_framed_views(game, shot, kit, what, marks, most_cats=run_e2e.DIFFICULT
     status = game.evaluate("() => { const c = document.getElementById('kobi-status'), v = c.dataset.kobiView.split(' ');"
                            " return c.width >= Number(v[2]) && c.height >= Number(v[3]); }")
     if status:
-        check_status_line(views_shot(game, shot), kit, most_cats, marks)
+        try:
+            check_status_line(views_shot(game, shot), kit, most_cats, marks)
+        except E2EError as error:
+            fail("%s: read off the framed views, the %s" % (what, error))
     return seen["compared"], status
 
 
