@@ -480,6 +480,26 @@ def latency_cell(summary):
     return "%.2f (%.2f–%.2f)" % (summary["median"], summary["low"], summary["high"])
 
 
+def first_frames(kobi, sdl):
+    """What the first frame's budget is judged on: every start timed in turn
+    with the bare window's, where the runs hold them (each run's one start of
+    each otherwise); the ratio of the two medians over all of them, each
+    run's own ratio, and whether the budget is met."""
+    interleaved = all(r.get("first_frames_ms") for r in kobi + sdl)
+    if interleaved:
+        k_frames = [v for r in kobi for v in r["first_frames_ms"]]
+        s_frames = [v for r in sdl for v in r["first_frames_ms"]]
+        run_ratios = [statistics.median(k["first_frames_ms"]) / statistics.median(s["first_frames_ms"])
+                      for k, s in zip(kobi, sdl)]
+    else:
+        k_frames = [r["frame_ms"] for r in kobi]
+        s_frames = [r["frame_ms"] for r in sdl]
+        run_ratios = [k["frame_ms"] / s["frame_ms"] for k, s in zip(kobi, sdl)]
+    ratio = statistics.median(k_frames) / statistics.median(s_frames)
+    return {"interleaved": interleaved, "kobi": k_frames, "sdl": s_frames, "ratio": ratio,
+            "run_ratios": run_ratios, "met": ratio <= FLOOR["frame_ratio"]}
+
+
 def machine_line():
     model = "unknown processor"
     try:
@@ -572,21 +592,16 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
 
     add("| Goal | KOBI | bare SDL2 window | Goal | |")
     add("|---|---|---|---|---|")
-    # Judged on every start timed in turn with the bare window's, where the
-    # runs hold them; a run's one start of each is the fallback.
-    interleaved = all(r.get("first_frames_ms") for r in kobi + sdl)
-    k_frames = [v for r in kobi for v in r["first_frames_ms"]] if interleaved else [r["frame_ms"] for r in kobi]
-    s_frames = [v for r in sdl for v in r["first_frames_ms"]] if interleaved else [r["frame_ms"] for r in sdl]
-    frame_ratio = statistics.median(k_frames) / statistics.median(s_frames)
-    run_ratios = [statistics.median(k["first_frames_ms"]) / statistics.median(s["first_frames_ms"])
-                  for k, s in zip(kobi, sdl)] if interleaved else [k["frame_ms"] / s["frame_ms"] for k, s in zip(kobi, sdl)]
+    first = first_frames(kobi, sdl)
+    interleaved, k_frames, s_frames = first["interleaved"], first["kobi"], first["sdl"]
+    frame_ratio, run_ratios = first["ratio"], first["run_ratios"]
     starts_label = ("over %d starts of each in turn" % len(k_frames) if interleaved
                     else "one start of each in each of %d runs" % len(k_frames))
     add("| Exec to first real frame, ms, %s (the ratio's range: each run's) | %s | %s | "
         "within %.1f× (%.3f×, %.3f–%.3f×) | %s |" % (
             starts_label, with_range(k_frames), with_range(s_frames), FLOOR["frame_ratio"], frame_ratio,
             min(run_ratios), max(run_ratios),
-            floor_met("the first real frame against the bare SDL2 window", frame_ratio <= FLOOR["frame_ratio"])))
+            floor_met("the first real frame against the bare SDL2 window", first["met"])))
     s_clicks = [v for r in sdl for v in r["click_near" if "click_near" in r else "click"]["all_ms"]]
     for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell")):
         if not all(name in r for r in kobi):
