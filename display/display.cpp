@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/font.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 
@@ -47,6 +48,20 @@ constexpr std::array<uint64_t, 256> kSpreadBits = [] {
   return table;
 }();
 
+// The four bytes of the page a row of a glyph covers: all four bits of a
+// pixel set where the glyph's bit is, the leftmost pixel first.
+constexpr std::array<uint32_t, 256> kGlyphRowMasks = [] {
+  std::array<uint32_t, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int u = 0; u < 8; ++u) {
+      // Pixel u is in byte u / 2 in memory, its low four bits when u is even.
+      const int byte = std::endian::native == std::endian::little ? u / 2 : 3 - u / 2;
+      if (bits & (0x80 >> u)) table[bits] |= uint32_t{0xF} << (8 * byte + 4 * (u % 2));
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 Display::Display() { OpenDisplay(); }
@@ -55,10 +70,10 @@ void Display::ClearPage(int page) {
   if (blank_[page]) return;
   blank_[page] = true;
   // A row that is blank already is only read, and stays as it was given.
-  uint8_t* pixels = pages_.data() + page * kPagePixels;
+  uint8_t* pixels = pages_.data() + page * kPageBytes;
   for (int y = 0; y < kScreenHeight; ++y) {
-    uint8_t* row = pixels + y * kScreenWidth;
-    if (!BlankPixels::Blank(row, kScreenWidth)) std::memset(row, 0, kScreenWidth);
+    uint8_t* row = PageRow(pixels, y);
+    if (!BlankPixels::Blank(row, kPageRowBytes)) std::memset(row, 0, kPageRowBytes);
   }
 }
 
@@ -111,15 +126,23 @@ void Display::ClearScreen() {
 }
 
 void Display::Plot(int x, int y, int attribute) {
-  if (OnScreen(x, y)) Active()[y * kScreenWidth + x] = static_cast<uint8_t>(attribute);
+  if (OnScreen(x, y)) SetPixelAt(Active(), x, y, attribute);
 }
 
 void Display::FillBox(int x1, int y1, int x2, int y2, int attribute) {
   CheckAttribute(attribute);
   int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kScreenWidth - 1);
   int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) Active()[y * kScreenWidth + x] = static_cast<uint8_t>(attribute);
+  if (left > right || top > bottom) return;
+  uint8_t* page = Active();
+  // Whole bytes between the ends, a pixel of a byte at an odd left or an even right end.
+  const int first_whole = (left + 1) / 2, past_whole = (right + 1) / 2;
+  for (int y = top; y <= bottom; ++y) {
+    if ((left & 1) != 0) SetPixelAt(page, left, y, attribute);
+    if (past_whole > first_whole)
+      std::memset(PageRow(page, y) + first_whole, TwoPixels(attribute), static_cast<size_t>(past_whole - first_whole));
+    if ((right & 1) == 0 && right >= 2 * past_whole) SetPixelAt(page, right, y, attribute);
+  }
   Touch(active_, top, bottom);
 }
 
@@ -186,20 +209,20 @@ void Display::Paint(int x, int y, int fill, int border) {
   CheckAttribute(border);
   if (!OnScreen(x, y)) return;
   uint8_t* page = Active();
-  if (page[y * kScreenWidth + x] == border) return;
+  if (PixelAt(page, x, y) == border) return;
   std::vector<bool> seen(kPagePixels, false);
   std::vector<int> pending{y * kScreenWidth + x};
   seen[pending.back()] = true;
   while (!pending.empty()) {
     int at = pending.back();
     pending.pop_back();
-    page[at] = static_cast<uint8_t>(fill);
     int px = at % kScreenWidth, py = at / kScreenWidth;
+    SetPixelAt(page, px, py, fill);
     const int neighbours[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
     for (const auto& n : neighbours) {
       if (!OnScreen(n[0], n[1])) continue;
       int next = n[1] * kScreenWidth + n[0];
-      if (seen[next] || page[next] == border) continue;
+      if (seen[next] || PixelAt(page, n[0], n[1]) == border) continue;
       seen[next] = true;
       pending.push_back(next);
     }
@@ -250,7 +273,7 @@ int Display::CaptureImage(int x1, int y1, int x2, int y2, std::span<uint8_t> buf
     for (int plane = 0; plane < 4; ++plane) {
       uint8_t* out = &buffer[4 + (v * 4 + plane) * row_bytes];
       for (int u = 0; u < w; ++u)
-        if ((page[(top + v) * kScreenWidth + left + u] >> plane) & 1) out[u / 8] |= 0x80 >> (u % 8);
+        if ((PixelAt(page, left + u, top + v) >> plane) & 1) out[u / 8] |= 0x80 >> (u % 8);
     }
   return bytes;
 }
@@ -268,29 +291,22 @@ void Display::PutImage(int x, int y, std::span<const uint8_t> image, PutMode mod
   uint8_t* page = Active();
   const int row_bytes = (w + 7) / 8;
   bool changed = false;
+  // A row of the image at a time, one attribute a byte, then into the page.
+  std::array<uint8_t, kScreenWidth + 8> line{};
+  std::array<uint8_t, kScreenWidth> under{};
   for (int v = 0; v < h; ++v) {
-    uint8_t* out = &page[(y + v) * kScreenWidth + x];
     const uint8_t* planes = &image[4 + v * 4 * row_bytes];
-    for (int byte = 0; byte < row_bytes; ++byte, out += 8) {
+    for (int byte = 0; byte < row_bytes; ++byte) {
       uint64_t eight = 0;
       for (int plane = 0; plane < 4; ++plane) eight |= kSpreadBits[planes[plane * row_bytes + byte]] << plane;
-      const int count = std::min(8, w - byte * 8);
-      if (count == 8 && mode == PutMode::Pset) {
-        uint64_t before = 0;
-        std::memcpy(&before, out, sizeof before);
-        changed |= before != eight;
-        std::memcpy(out, &eight, sizeof eight);
-        continue;
-      }
-      std::array<uint8_t, 8> attributes{};
-      std::memcpy(attributes.data(), &eight, sizeof eight);
-      for (int u = 0; u < count; ++u) {
-        const uint8_t result =
-            mode == PutMode::Pset ? attributes[u] : static_cast<uint8_t>(out[u] ^ attributes[u]);
-        changed |= out[u] != result;
-        out[u] = result;
-      }
+      std::memcpy(&line[static_cast<size_t>(byte) * 8], &eight, sizeof eight);
     }
+    uint8_t* row = PageRow(page, y + v);
+    if (mode == PutMode::Xor) {
+      UnpackRow(row, x, x + w - 1, under.data());
+      for (int u = 0; u < w; ++u) line[static_cast<size_t>(u)] ^= under[static_cast<size_t>(u)];
+    }
+    changed |= PutRowPixels(row, x, line.data(), w);
   }
   if (changed) Touch(active_, y, y + h - 1);
 }
@@ -317,13 +333,16 @@ bool Display::DrawChar(uint8_t ch) {
   const Glyph& glyph = kFont[ch];
   uint8_t* page = Active();
   const int left = (column_ - 1) * kGlyphWidth, top = (row_ - 1) * kGlyphHeight;
+  static_assert(kGlyphWidth == 8);  // a cell's row is four whole bytes of the page
+  uint32_t lit = 0;
+  std::memset(&lit, TwoPixels(text_attribute_), sizeof lit);
   for (int v = 0; v < kGlyphHeight; ++v) {
-    uint8_t* out = &page[(top + v) * kScreenWidth + left];
-    for (int u = 0; u < kGlyphWidth; ++u) {
-      const uint8_t attribute = (glyph[v] & (0x80 >> u)) ? static_cast<uint8_t>(text_attribute_) : 0;
-      changed |= out[u] != attribute;
-      out[u] = attribute;
-    }
+    uint8_t* out = PageRow(page, top + v) + left / 2;
+    const uint32_t drawn = kGlyphRowMasks[glyph[v]] & lit;
+    uint32_t before = 0;
+    std::memcpy(&before, out, sizeof before);
+    changed |= before != drawn;
+    std::memcpy(out, &drawn, sizeof drawn);
   }
   text_[active_][row_ - 1][column_ - 1] = static_cast<char>(ch);
   ++column_;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/blank_pixels.h"
+#include "platform/page_pixels.h"
 #include "platform/platform.h"
 
 namespace kobi {
@@ -60,8 +61,9 @@ class Display {
   int TextAttribute() const { return text_attribute_; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
-  int Attribute(int page, int x, int y) const { return PagePixels(page)[y * kScreenWidth + x]; }
-  const uint8_t* PagePixels(int page) const { return pages_.data() + page * kPagePixels; }
+  int Attribute(int page, int x, int y) const { return PixelAt(PagePixels(page), x, y); }
+  // A page's pixels, two to a byte (platform/page_pixels.h).
+  const uint8_t* PagePixels(int page) const { return pages_.data() + page * kPageBytes; }
   const std::array<uint8_t, 16>& Palette() const { return palette_; }
   // The characters printed on text row 1..25 of a page since it was last
   // cleared, blanks where none was: what a listener is told the screen says.
@@ -77,7 +79,7 @@ class Display {
   // Every drawing goes through here.
   uint8_t* Active() {
     blank_[active_] = false;
-    return pages_.data() + active_ * kPagePixels;
+    return pages_.data() + active_ * kPageBytes;
   }
   // Blanks a page, writing only to the rows that hold something.
   void ClearPage(int page);
@@ -86,9 +88,9 @@ class Display {
   void NewLine();
   void Touch(int page, int first_row = 0, int last_row = kScreenHeight - 1);
 
-  // The two pages, 224,000 bytes each, off the stack and resident only
+  // The two pages, 112,000 bytes each, off the stack and resident only
   // where the game draws.
-  BlankPixels pages_{2 * kPagePixels};
+  BlankPixels pages_{2 * kPageBytes};
   // Whether nothing was drawn on a page since it was last cleared: clearing
   // it again costs nothing.
   std::array<bool, 2> blank_{true, true};

@@ -15,6 +15,10 @@ namespace kobi {
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
 inline constexpr int kPagePixels = kScreenWidth * kScreenHeight;
+// A page holds two pixels to a byte, the left one in the low four bits
+// (platform/page_pixels.h reads and writes them).
+inline constexpr int kPageRowBytes = kScreenWidth / 2;
+inline constexpr int kPageBytes = kPageRowBytes * kScreenHeight;
 
 // The game's own mouse pointer, drawn over the picture by the presenter.
 struct PointerPicture {
@@ -52,7 +56,7 @@ constexpr uint32_t ColourToRgb(int colour) {
 
 // One picture as the player should see it.
 struct Frame {
-  const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, row by row
+  const uint8_t* pixels = nullptr;    // 640 x 350 attributes 0..15, two to a byte, row by row
   std::array<uint8_t, 16> palette{};  // colour number 0..63 of each attribute
   PointerPicture pointer;
   // False when only the pointer moved since the last frame presented: the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/page_pixels.h"
 #include "platform/window_picture.h"
 
 namespace kobi {
@@ -61,10 +62,10 @@ RowSpan Scaler::ScaleNearest(const uint8_t* page, const std::array<uint32_t, 16>
       continue;
     }
     previous_source_row = source_row;
-    const uint8_t* source = page + source_row * kScreenWidth;
+    UnpackRow(PageRow(page, source_row), 0, kScreenWidth - 1, row_attributes_.data());
     uint32_t* picture = line + rect.x;
     for (int col = column_from; col < column_to; ++col)
-      picture[col] = colours[source[column_source_[col]] & 15];
+      picture[col] = colours[row_attributes_[static_cast<size_t>(column_source_[col])]];
     if (full_width) {
       std::fill_n(line, rect.x, black);
       std::fill(picture + rect.w, line + out_w, black);
@@ -130,19 +131,28 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
   line_rows_[slot] = row;
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(column_taps_.size());
-  const uint8_t* source = page + row * kScreenWidth;
+  const uint8_t* source = PageRow(page, row);
   const int first_source = column_taps_[static_cast<size_t>(from)].first;
   const int last_source =
       std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(to - 1)].first + 1);
   // A row like the one kept beside it (made for the same columns, in the
   // same pass) scales to the same line.
-  if (kept_row >= 0 && std::memcmp(source + first_source, page + kept_row * kScreenWidth + first_source,
-                                   static_cast<size_t>(last_source - first_source + 1)) == 0) {
+  if (kept_row >= 0 &&
+      std::memcmp(source + first_source / 2, PageRow(page, kept_row) + first_source / 2,
+                  static_cast<size_t>(last_source / 2 - first_source / 2 + 1)) == 0) {
     const std::vector<uint32_t>& kept = lines_[1 - slot];
     std::copy(kept.begin() + from, kept.begin() + to, line.begin() + from);
     return line.data();
   }
-  for (int col = first_source; col <= last_source; ++col) row_colours_[col] = colours[source[col] & 15];
+  // The row's colours, two pixels of the page at a time.
+  int x = first_source;
+  if ((x & 1) != 0) row_colours_[x] = colours[PixelOfRow(source, x)], ++x;
+  for (; x < last_source; x += 2) {
+    const uint8_t two = source[x / 2];
+    row_colours_[x] = colours[two & 15];
+    row_colours_[x + 1] = colours[two >> 4];
+  }
+  if (x == last_source) row_colours_[x] = colours[PixelOfRow(source, x)];
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
     const uint32_t first = row_colours_[tap.first];
@@ -188,8 +198,9 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
   const size_t bytes = static_cast<size_t>(width) * sizeof(uint32_t);
   // The screen columns the window's columns take from.
   const int first_source = column_taps_[static_cast<size_t>(column_from)].first;
-  const size_t sources = static_cast<size_t>(
-      std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(column_to - 1)].first + 1) - first_source + 1);
+  const int last_source =
+      std::min<int>(kScreenWidth - 1, column_taps_[static_cast<size_t>(column_to - 1)].first + 1);
+  const auto source_bytes = static_cast<size_t>(last_source / 2 - first_source / 2 + 1);
   for (int row = from; row < to; ++row) {
     uint32_t* line = out + static_cast<std::ptrdiff_t>(rect.y + row) * pitch;
     uint32_t* picture = line + rect.x;
@@ -198,8 +209,8 @@ RowSpan Scaler::ScaleSharp(const uint8_t* page, const std::array<uint32_t, 16>& 
     // Two screen rows alike mix into the same line: most of a screen's rows
     // are (the black around a picture, the blank lines of text), and the
     // first picture is drawn whole.
-    const uint8_t* upper_row = page + tap.first * kScreenWidth + first_source;
-    if (tap.weight == 0 || std::memcmp(upper_row, upper_row + kScreenWidth, sources) == 0) {
+    const uint8_t* upper_row = PageRow(page, tap.first) + first_source / 2;
+    if (tap.weight == 0 || std::memcmp(upper_row, upper_row + kPageRowBytes, source_bytes) == 0) {
       std::memcpy(picture + column_from, upper + column_from, bytes);
     } else {
       const uint32_t* lower = SharpLine(page, colours, tap.first + 1, column_from, column_to);

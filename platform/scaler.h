@@ -20,7 +20,7 @@ struct RowSpan {
   int w = 0;
 };
 
-// Scales a page of attributes into a 32-bit picture of any size, in the
+// Scales a page of attributes (two to a byte) into a 32-bit picture of any size, in the
 // rectangle PictureRectFor gives. Sharp: enlarged by the largest whole factor
 // each way that fits, then filtered linearly to the exact size, so that every
 // screen row and column has the same weight. Nearest: each window pixel the
@@ -71,6 +71,7 @@ class Scaler {
   std::array<std::vector<uint32_t>, 2> lines_;  // two screen rows, filtered across
   std::array<int, 2> line_rows_{-1, -1};
   std::array<uint32_t, kScreenWidth> row_colours_{};
+  std::array<uint8_t, kScreenWidth> row_attributes_{};  // a screen row, one attribute a byte
 };
 
 }  // namespace kobi

@@ -3,6 +3,7 @@
 #include "platform/screenshot_picture.h"
 
 #include "platform/digits.h"
+#include "platform/page_pixels.h"
 #include "platform/platform.h"
 
 namespace kobi {
@@ -24,8 +25,7 @@ ScreenshotPicture ScreenshotPictureOf(const uint8_t* page, const std::array<uint
     picture.colour_map[3 * i + 1] = static_cast<uint8_t>(rgb >> 8);
     picture.colour_map[3 * i + 2] = static_cast<uint8_t>(rgb);
   }
-  picture.indices.assign(page, page + kPagePixels);
-  for (uint8_t& index : picture.indices) index &= 15;
+  picture.indices = UnpackPage(page);
   return picture;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/page_pixels.h"
+
 namespace kobi {
 
 PictureRect LetterboxRect(int window_w, int window_h) {
@@ -119,14 +121,14 @@ void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row, in
   const int row_from = std::max(square.row_from, first_row - square.top);
   const int row_to = std::min(square.row_to, last_row - square.top + 1);
   for (int row = row_from; row < row_to; ++row) {
-    uint8_t* line = page + (square.top + row) * kScreenWidth;
+    const int y = square.top + row;
     const unsigned screen = pointer.screen_mask[row], drawn = pointer.pointer_mask[row];
     for (int col = square.col_from; col < square.col_to; ++col) {
       const unsigned bit = 0x8000u >> col;
       const int kept = (screen & bit) ? 15 : 0;
       const int flipped = (drawn & bit) ? 15 : 0;
-      uint8_t& pixel = line[square.left + col];
-      pixel = static_cast<uint8_t>((pixel & kept) ^ flipped);
+      const int x = square.left + col;
+      SetPixelAt(page, x, y, (PixelAt(page, x, y) & kept) ^ flipped);
     }
   }
 }

@@ -58,7 +58,7 @@ struct PointerSquare {
 };
 PointerSquare PointerOnScreen(const PointerPicture& pointer);
 
-// Draws the pointer into a page of 640 x 350 attributes by the AND/XOR rule
+// Draws the pointer into a page (two pixels to a byte) by the AND/XOR rule
 // of its two masks, on the screen rows first_row..last_row only.
 void DrawPointer(const PointerPicture& pointer, uint8_t* page, int first_row = 0,
                  int last_row = kScreenHeight - 1);

@@ -21,10 +21,10 @@ inline uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
 
 inline std::string FrameLine(const Frame& frame) {
   uint64_t hash = 0xcbf29ce484222325ULL;
-  // The page eight pixels at a time: an attribute takes four bits.
-  for (int i = 0; i < kPagePixels; i += 8) {
+  // The page eight pixels at a time, the leftmost in the top four bits.
+  for (int i = 0; i < kPageBytes; i += 4) {
     uint32_t packed = 0;
-    for (int j = 0; j < 8; ++j) packed = packed << 4 | (frame.pixels[i + j] & 15);
+    for (int j = 0; j < 4; ++j) packed = packed << 8 | (frame.pixels[i + j] & 15) << 4 | frame.pixels[i + j] >> 4;
     hash = HashBytes(hash, &packed, sizeof packed);
   }
   hash = HashBytes(hash, frame.palette.data(), frame.palette.size());

@@ -55,8 +55,8 @@ void ReplayPlatform::Present(const Frame& frame) {
     held_rows_ = Union(held_rows_, frame.changed_rows);
     const RowRange rows = frame.changed_rows;
     if (rows.first <= rows.last)
-      std::copy(frame.pixels + rows.first * kScreenWidth, frame.pixels + (rows.last + 1) * kScreenWidth,
-                presented_page_.begin() + rows.first * kScreenWidth);
+      std::copy(frame.pixels + rows.first * kPageRowBytes, frame.pixels + (rows.last + 1) * kPageRowBytes,
+                presented_page_.begin() + rows.first * kPageRowBytes);
   }
   held_ = frame;
   held_->pixels = presented_page_.data();

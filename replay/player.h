@@ -105,7 +105,7 @@ class ReplayPlatform : public Platform {
   std::optional<Frame> held_;
   // The page as the game last presented it: a held frame is shown from
   // here, since the game goes on drawing on its own page meanwhile.
-  std::vector<uint8_t> presented_page_ = std::vector<uint8_t>(kPagePixels);
+  std::vector<uint8_t> presented_page_ = std::vector<uint8_t>(kPageBytes);
   RowRange held_rows_{1, 0};
   bool held_page_changed_ = false;
   double last_shown_real_ = -1e9;

@@ -237,7 +237,7 @@ class SdlPlatform final : public DesktopPlatform {
   bool pointer_inside_ = false;  // the desktop's pointer is over the window
 
   // The last frame presented, to redraw the window without the game.
-  BlankPixels page_{kPagePixels};
+  BlankPixels page_{kPageBytes};
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
   bool redraw_needed_ = false;  // the window needs the whole picture again

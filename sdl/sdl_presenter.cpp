@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "platform/page_pixels.h"
 #include "sdl/sdl_backend.h"
 
 namespace kobi::sdl {
@@ -59,16 +60,16 @@ void MergeRegions(std::vector<ScreenRegion>& regions) {
   regions.resize(kept);
 }
 
-// Whether any of the row's pixels is drawn in `attribute`, eight at a time.
+// Whether any of the row's pixels is drawn in `attribute`, sixteen at a time.
 bool RowHolds(const uint8_t* row, uint8_t attribute) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kOnes = 0x1111111111111111u;
   const uint64_t wanted = kOnes * attribute;
-  static_assert(kScreenWidth % 8 == 0);
-  for (int x = 0; x < kScreenWidth; x += 8) {
-    uint64_t eight = 0;
-    std::memcpy(&eight, row + x, sizeof eight);
-    const uint64_t differ = (eight & (kOnes * 15)) ^ wanted;  // a zero byte where it is drawn
-    if (((differ - kOnes) & ~differ & (kOnes * 0x80)) != 0) return true;
+  static_assert(kPageRowBytes % 8 == 0);
+  for (int i = 0; i < kPageRowBytes; i += 8) {
+    uint64_t sixteen = 0;
+    std::memcpy(&sixteen, row + i, sizeof sixteen);
+    const uint64_t differ = sixteen ^ wanted;  // a zero nibble where it is drawn
+    if (((differ - kOnes) & ~differ & (kOnes * 0x8)) != 0) return true;
   }
   return false;
 }
@@ -86,13 +87,13 @@ void SdlPlatform::AddRecoloured(std::vector<ScreenRegion>& regions,
     if (recoloured[i]) attributes.push_back(static_cast<uint8_t>(i));
   }
   for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* row = page_.data() + y * kScreenWidth;
+    const uint8_t* row = PageRow(page_.data(), y);
     // Most rows hold none of them: a quick look first.
     if (std::none_of(attributes.begin(), attributes.end(), [&](uint8_t a) { return RowHolds(row, a); }))
       continue;
     int first = 0, last = kScreenWidth - 1;
-    while (!recoloured[row[first] & 15]) ++first;
-    while (!recoloured[row[last] & 15]) --last;
+    while (!recoloured[PixelOfRow(row, first)]) ++first;
+    while (!recoloured[PixelOfRow(row, last)]) --last;
     AddRegion(regions, y, y, first, last);
   }
   // Under the pointer too, where it lets the page show through.
@@ -105,8 +106,8 @@ void SdlPlatform::Present(const Frame& frame) {
     // The first picture is drawn whole: there is nothing to compare it with.
     // Its blank rows are left as they are, blank already.
     for (int y = 0; y < kScreenHeight; ++y) {
-      const uint8_t* row = frame.pixels + y * kScreenWidth;
-      if (!BlankPixels::Blank(row, kScreenWidth)) std::memcpy(page_.data() + y * kScreenWidth, row, kScreenWidth);
+      const uint8_t* row = PageRow(frame.pixels, y);
+      if (!BlankPixels::Blank(row, kPageRowBytes)) std::memcpy(PageRow(page_.data(), y), row, kPageRowBytes);
     }
     pointer_ = frame.pointer;
     palette_ = frame.palette;
@@ -166,13 +167,16 @@ void SdlPlatform::Redraw(std::span<const ScreenRegion> regions) {
   // The pointer goes into the page itself for the moment of drawing (a
   // second page for it would cost as much memory as the page), and what it
   // covered comes back at once.
-  std::array<uint8_t, 16 * 16> covered{};
+  // Sixteen pixels lie in nine bytes at most.
+  constexpr int kCoveredBytes = 9;
+  std::array<uint8_t, 16 * kCoveredBytes> covered{};
   const PointerSquare square = PointerOnScreen(pointer_);
+  const int first_byte = (square.left + square.col_from) / 2;
+  const int past_byte = (square.left + square.col_to - 1) / 2 + 1;
   auto each_row = [&](auto&& copy) {
     for (int row = square.row_from; row < square.row_to; ++row)
-      copy(&covered[static_cast<size_t>(row * 16 + square.col_from)],
-           &page_[static_cast<size_t>((square.top + row) * kScreenWidth + square.left + square.col_from)],
-           static_cast<size_t>(square.col_to - square.col_from));
+      copy(&covered[static_cast<size_t>(row * kCoveredBytes)], PageRow(page_.data(), square.top + row) + first_byte,
+           static_cast<size_t>(past_byte - first_byte));
   };
   each_row([](uint8_t* kept, const uint8_t* page, size_t n) { std::memcpy(kept, page, n); });
   DrawPointer(pointer_, page_.data());

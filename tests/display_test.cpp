@@ -112,6 +112,60 @@ TEST(DisplayImages, CaptureLayoutAndPutModes) {
     for (int x = 200; x <= 214; ++x) ASSERT_EQ(d.Attribute(0, x, y), 5);
 }
 
+// Two pixels share a byte of the page: boxes and images that begin or end
+// inside a byte change their own pixels and never the other of the byte.
+TEST(DisplayPixels, BoxesAndImagesAtAnyColumnLeaveTheirNeighbours) {
+  auto pattern = [](int x, int y) { return (x * 5 + y * 3) % 16; };
+  std::vector<uint8_t> image(ImageBytes(13, 3));
+  {
+    Display source;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 13; ++x) source.SetPixel(x, y, (x + 7 * y + 1) % 16);
+    source.CaptureImage(0, 0, 12, 2, image);
+  }
+  auto image_pixel = [](int u, int v) { return (u + 7 * v + 1) % 16; };
+  struct Case {
+    std::string what;
+    std::function<void(Display&)> draw;
+    std::function<int(int x, int y, int before)> expected;
+  };
+  std::vector<Case> cases;
+  for (int left : {0, 1, 2, 3, 636, 637})
+    for (int right : {left, left + 1, left + 2, 639}) {
+      if (right > 639) continue;
+      cases.push_back({"a box " + std::to_string(left) + ".." + std::to_string(right),
+                       [=](Display& d) { d.FillBox(left, 10, right, 11, 12); },
+                       [=](int x, int y, int before) {
+                         return x >= left && x <= right && y >= 10 && y <= 11 ? 12 : before;
+                       }});
+    }
+  for (int at : {0, 1, 2, 3, 627})
+    for (PutMode mode : {PutMode::Pset, PutMode::Xor}) {
+      cases.push_back({"an image at " + std::to_string(at) + (mode == PutMode::Xor ? " by xor" : ""),
+                       [=, &image](Display& d) { d.PutImage(at, 20, image, mode); },
+                       [=](int x, int y, int before) {
+                         if (x < at || x >= at + 13 || y < 20 || y >= 23) return before;
+                         const int drawn = image_pixel(x - at, y - 20);
+                         return mode == PutMode::Pset ? drawn : before ^ drawn;
+                       }});
+    }
+  for (const Case& c : cases) {
+    Display d;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) d.SetPixel(x, y, pattern(x, y));
+    c.draw(d);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        ASSERT_EQ(d.Attribute(0, x, y), c.expected(x, y, pattern(x, y))) << c.what << " at " << x << "," << y;
+  }
+  // An image captured where it begins inside a byte is the same image.
+  Display d;
+  d.PutImage(301, 40, image, PutMode::Pset);
+  std::vector<uint8_t> again(image.size());
+  d.CaptureImage(301, 40, 313, 42, again);
+  EXPECT_EQ(again, image);
+}
+
 TEST(DisplayImages, RefusesWhatWouldNotFitAndChangesNothing) {
   Display d;
   std::vector<uint8_t> image(ImageBytes(15, 15));
@@ -295,7 +349,7 @@ TEST(DisplayChangedRows, CoverWhatChangedAndNoMore) {
     Display d;
     d.FillBox(0, 0, 639, 349, 1);  // so that attribute 0 changes pixels too
     const std::vector<uint8_t> before(d.PagePixels(d.VisiblePage()),
-                                      d.PagePixels(d.VisiblePage()) + kPagePixels);
+                                      d.PagePixels(d.VisiblePage()) + kPageBytes);
     const uint64_t version = d.VisibleVersion();
     c.draw(d);
     const RowRange rows = d.ChangedRowsSince(version);
@@ -303,8 +357,8 @@ TEST(DisplayChangedRows, CoverWhatChangedAndNoMore) {
     EXPECT_EQ(rows.last, c.expected.last) << c.what;
     const uint8_t* after = d.PagePixels(d.VisiblePage());
     for (int y = 0; y < kScreenHeight; ++y) {
-      if (std::equal(after + y * kScreenWidth, after + (y + 1) * kScreenWidth,
-                     before.begin() + y * kScreenWidth))
+      if (std::equal(after + y * kPageRowBytes, after + (y + 1) * kPageRowBytes,
+                     before.begin() + y * kPageRowBytes))
         continue;
       EXPECT_TRUE(y >= rows.first && y <= rows.last) << c.what << ": row " << y << " changed";
     }

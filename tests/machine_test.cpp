@@ -52,7 +52,7 @@ TEST(MachineTest, PresentsOnlyChangesAndAtMostOnceAFrame) {
   machine.Idle();  // sleeps until the frame is due
   machine.Idle();
   EXPECT_EQ(platform.presents(), first + 2);
-  EXPECT_EQ(platform.last_frame().pixels[0], 3);
+  EXPECT_EQ(PixelAt(platform.last_frame().pixels, 0, 0), 3);
 }
 
 // A window that takes a quarter of a frame to show each picture still shows

@@ -50,7 +50,7 @@ TEST(SessionTest, AClickThatEndsTheTitleStartsTheEasyGameWhileHeld) {
     // The status line's "C" of "CATS" (row 1, column 22) is on show in the text colour.
     int inked = 0;
     for (int y = 0; y < 14; ++y)
-      for (int x = 168; x < 176; ++x) inked += player.last_frame().pixels[y * kScreenWidth + x] == 6;
+      for (int x = 168; x < 176; ++x) inked += PixelAt(player.last_frame().pixels, x, y) == 6;
     EXPECT_GT(inked, 4);
   });
   player.Up().Up().Esc();  // Up, Up move the cursor; Esc leaves

@@ -46,7 +46,7 @@ class WatchedPlayer : public HeadlessPlatform {
   void Present(const Frame& frame) override {
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
-    for (int i = 0; i < kPagePixels; ++i) mix(frame.pixels[i]);
+    for (int i = 0; i < kPageBytes; ++i) mix(frame.pixels[i]);
     for (uint8_t colour : frame.palette) mix(colour);
     mix(frame.pointer.shown);
     mix(static_cast<uint8_t>(frame.pointer.x));

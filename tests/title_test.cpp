@@ -60,7 +60,7 @@ int TailOnTop(const Display& d) {
 
 bool Blank(const Display& d) {
   for (int page = 0; page < 2; ++page)
-    if (std::any_of(d.PagePixels(page), d.PagePixels(page) + kPagePixels, [](uint8_t a) { return a != 0; }))
+    if (std::any_of(d.PagePixels(page), d.PagePixels(page) + kPageBytes, [](uint8_t a) { return a != 0; }))
       return false;
   return true;
 }

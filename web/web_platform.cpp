@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "platform/key_table.h"
+#include "platform/page_pixels.h"
 #include "platform/button_latch.h"
 #include "platform/changed_rows.h"
 #include "platform/gamepad_keys.h"
@@ -363,8 +364,8 @@ class WebPage final : public WebPlatform {
       first_row = 0;
       last_row = kScreenHeight - 1;
     }
-    std::memcpy(composed_.data() + first_row * kScreenWidth, page_.data() + first_row * kScreenWidth,
-                static_cast<size_t>(last_row - first_row + 1) * kScreenWidth);
+    std::memcpy(PageRow(composed_.data(), first_row), PageRow(page_.data(), first_row),
+                static_cast<size_t>(last_row - first_row + 1) * kPageRowBytes);
     if (pointer_.shown) DrawPointer(pointer_, composed_.data(), first_row, last_row);
     shown_palette_ = palette_;
     // The canvas's bytes are red, green, blue, alpha: little-endian words.
@@ -376,8 +377,14 @@ class WebPage final : public WebPlatform {
     if (picture_only_) {
       // The page scales it: its own pixels, one a screen pixel.
       picture_.resize(kPagePixels);
-      for (int i = first_row * kScreenWidth; i < (last_row + 1) * kScreenWidth; ++i)
-        picture_[i] = colours[composed_[i]];
+      for (int y = first_row; y <= last_row; ++y) {
+        const uint8_t* row = PageRow(composed_.data(), y);
+        uint32_t* out = picture_.data() + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x += 2) {
+          out[x] = colours[row[x / 2] & 15];
+          out[x + 1] = colours[row[x / 2] >> 4];
+        }
+      }
       kobi_web_show_picture(picture_.data(), first_row, last_row - first_row + 1);
       return;
     }
@@ -414,11 +421,11 @@ class WebPage final : public WebPlatform {
   bool text_wanted_ = false;
   GamepadKeys gamepad_keys_;
 
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPageBytes, 0);
   std::vector<ScreenRegion> changed_;
   std::array<uint8_t, 16> palette_{};
   PointerPicture pointer_;
-  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::vector<uint8_t> composed_ = std::vector<uint8_t>(kPageBytes, 0);
   std::array<uint8_t, 16> shown_palette_{};
   bool presented_ = false;
   int width_ = 0;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/page_pixels.h"
 #include "platform/window_picture.h"
 
 namespace kobi {
@@ -31,7 +32,7 @@ TEST(ScalerTest, ScaledPictureShowsThePixelUnderTheMouse) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const int pitch = w + 3;
     std::vector<uint32_t> out(static_cast<size_t>(pitch) * h, kPadding);
-    scaler.Scale(page.data(), colours, kBlack, out.data(), w, h, pitch);
+    scaler.Scale(PackPage(page).data(), colours, kBlack, out.data(), w, h, pitch);
 
     PictureRect rect = LetterboxRect(w, h);
     for (int y = 0; y < h; ++y) {
@@ -59,9 +60,9 @@ TEST(ScalerTest, RedrawingSomeRowsGivesWhatAWholeRedrawGives) {
   for (auto [w, h] : {std::pair{1280, 960}, {1000, 700}, {640, 480}}) {
     std::vector<uint32_t> whole(w * h), partial(w * h);
     Scaler a({Scaling::Nearest}), b({Scaling::Nearest});
-    a.Scale(after.data(), colours, 0xFF, whole.data(), w, h, w);
-    b.Scale(before.data(), colours, 0xFF, partial.data(), w, h, w);
-    RowSpan rows = b.Scale(after.data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
+    a.Scale(PackPage(after).data(), colours, 0xFF, whole.data(), w, h, w);
+    b.Scale(PackPage(before).data(), colours, 0xFF, partial.data(), w, h, w);
+    RowSpan rows = b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
     EXPECT_EQ(partial, whole) << w << "x" << h;
     const PictureRect rect = LetterboxRect(w, h);
     EXPECT_LE(rows.count, 2 * rect.h / kScreenHeight + 2);
@@ -87,7 +88,7 @@ TEST(SharpScalerTest, AnEdgesMixedPixelIsTheNearestLevelToThePartCovered) {
       SCOPED_TRACE(testing::Message() << (across ? "columns " : "rows ") << w << "x" << h);
       Scaler scaler;
       std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-      scaler.Scale(page.data(), colours, 0, out.data(), w, h, w);
+      scaler.Scale(PackPage(page).data(), colours, 0, out.data(), w, h, w);
       const PictureRect rect = LetterboxRect(w, h);
       const int length = across ? rect.w : rect.h, screen_length = across ? kScreenWidth : kScreenHeight;
       int mixed = 0;
@@ -121,6 +122,10 @@ TEST(ScalerTest, EveryModeRedrawsSomeRowsAsAWholeRedrawWould) {
   std::vector<uint8_t> before(kPagePixels, 1), after(kPagePixels, 1);
   for (int x = 0; x < kScreenWidth; ++x) after[100 * kScreenWidth + x] = after[101 * kScreenWidth + x] = 5;
   after[0] = after[kPagePixels - 1] = 7;
+  // Columns that begin and end inside a byte of the page, beside one that
+  // is not redrawn and differs from the rows above and below.
+  before[200 * kScreenWidth + 6] = after[200 * kScreenWidth + 6] = 9;
+  std::fill_n(&after[200 * kScreenWidth + 3], 3, uint8_t{9});
   std::array<uint32_t, 16> colours{};
   for (int a = 0; a < 16; ++a) colours[a] = 0x0A0B0Cu * a;
   for (Scaling scaling : {Scaling::Sharp, Scaling::Integer}) {
@@ -128,11 +133,12 @@ TEST(ScalerTest, EveryModeRedrawsSomeRowsAsAWholeRedrawWould) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << " mode " << static_cast<int>(scaling));
       std::vector<uint32_t> whole(w * h), partial(w * h);
       Scaler a({scaling}), b({scaling});
-      a.Scale(after.data(), colours, 0xFF, whole.data(), w, h, w);
-      b.Scale(before.data(), colours, 0xFF, partial.data(), w, h, w);
-      RowSpan rows = b.Scale(after.data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
-      b.Scale(after.data(), colours, 0xFF, partial.data(), w, h, w, 0, 0);
-      b.Scale(after.data(), colours, 0xFF, partial.data(), w, h, w, kScreenHeight - 1, kScreenHeight - 1);
+      a.Scale(PackPage(after).data(), colours, 0xFF, whole.data(), w, h, w);
+      b.Scale(PackPage(before).data(), colours, 0xFF, partial.data(), w, h, w);
+      RowSpan rows = b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 100, 101);
+      b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 0, 0);
+      b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, kScreenHeight - 1, kScreenHeight - 1);
+      b.Scale(PackPage(after).data(), colours, 0xFF, partial.data(), w, h, w, 200, 200, 3, 5);
       EXPECT_EQ(partial, whole);
       const PictureRect rect = PictureRectFor({scaling}, w, h);
       EXPECT_LE(rows.count, 2 * rect.h / kScreenHeight + 4);
@@ -151,7 +157,7 @@ double LitWeight(Scaler& scaler, int w, int h, bool row, int index) {
   std::array<uint32_t, 16> colours{};
   colours[1] = 0xFFFFFF;
   std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-  scaler.Scale(page.data(), colours, 0, out.data(), w, h, w);
+  scaler.Scale(PackPage(page).data(), colours, 0, out.data(), w, h, w);
   const PictureRect rect = PictureRectFor(scaler.mode(), w, h);
   double weight = 0;
   for (int i = 0; i < (row ? rect.h : rect.w); ++i) {
@@ -196,8 +202,8 @@ TEST(SharpScalerTest, AtWholeFactorsItIsExactlyNearestNeighbour) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Scaler sharp({Scaling::Sharp, aspect}), nearest({Scaling::Nearest, aspect});
     std::vector<uint32_t> a(static_cast<size_t>(w) * h), b(a.size());
-    sharp.Scale(page.data(), colours, 0x123, a.data(), w, h, w);
-    nearest.Scale(page.data(), colours, 0x123, b.data(), w, h, w);
+    sharp.Scale(PackPage(page).data(), colours, 0x123, a.data(), w, h, w);
+    nearest.Scale(PackPage(page).data(), colours, 0x123, b.data(), w, h, w);
     EXPECT_EQ(a, b);
   }
 }
@@ -213,7 +219,7 @@ TEST(SharpScalerTest, EdgesStayCrisp) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Scaler sharp;
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    sharp.Scale(page.data(), colours, 0, out.data(), w, h, w);
+    sharp.Scale(PackPage(page).data(), colours, 0, out.data(), w, h, w);
     const PictureRect rect = LetterboxRect(w, h);
     const uint32_t* line = &out[static_cast<size_t>(rect.y + rect.h / 2) * w + rect.x];
     int mixed = 0;
@@ -247,8 +253,8 @@ TEST(SharpScalerTest, AMixedPixelsTwoPartsMakeAWhole) {
       SCOPED_TRACE(testing::Message() << (across ? "columns " : "rows ") << w << "x" << h);
       std::vector<uint32_t> out(static_cast<size_t>(w) * h), out_swapped(out.size());
       Scaler scaler;
-      scaler.Scale(page.data(), colours, 0, out.data(), w, h, w);
-      scaler.Scale(swapped.data(), colours, 0, out_swapped.data(), w, h, w);
+      scaler.Scale(PackPage(page).data(), colours, 0, out.data(), w, h, w);
+      scaler.Scale(PackPage(swapped).data(), colours, 0, out_swapped.data(), w, h, w);
       int mixed = 0;
       for (size_t i = 0; i < out.size(); ++i) {
         const int a = static_cast<int>(out[i] & 0xFF), b = static_cast<int>(out_swapped[i] & 0xFF);

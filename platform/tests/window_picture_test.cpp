@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/page_pixels.h"
+
 namespace kobi {
 namespace {
 
@@ -55,8 +57,8 @@ TEST(WindowPictureTest, WindowPointsAndScreenPixelsMapBothWays) {
 
 TEST(WindowPictureTest, PointerMasksKeepInvertSetOrClearPixelsAndClipAtTheEdges) {
   constexpr uint8_t kGuard = 0x77;
-  std::vector<uint8_t> page(kPagePixels + 16 * kScreenWidth, kGuard);
-  std::fill_n(page.begin(), kPagePixels, uint8_t{5});
+  std::vector<uint8_t> page(kPageBytes + 16 * kPageRowBytes, kGuard);
+  std::fill_n(page.begin(), kPageBytes, TwoPixels(5));
 
   PointerPicture pointer;
   pointer.shown = true;
@@ -72,23 +74,22 @@ TEST(WindowPictureTest, PointerMasksKeepInvertSetOrClearPixelsAndClipAtTheEdges)
   const int expected_row[] = {5, 10, 10, 10, 10, 5, 5, 5, 5, 15, 15, 15, 15, 0, 0, 0, 0, 5};
   for (int y : {0, 15}) {
     for (int x = 0; x < 18; ++x) {
-      EXPECT_EQ(page[y * kScreenWidth + x], expected_row[x]) << "x " << x << " y " << y;
+      EXPECT_EQ(PixelAt(page.data(), x, y), expected_row[x]) << "x " << x << " y " << y;
     }
   }
-  EXPECT_EQ(page[16 * kScreenWidth + 1], 5);  // below the pointer
+  EXPECT_EQ(PixelAt(page.data(), 1, 16), 5);  // below the pointer
 
   // Hanging off the left, bottom and right edges: only on-screen pixels change.
   pointer.x = 0;
   pointer.y = kScreenHeight - 1;
   DrawPointer(pointer, page.data());
-  const uint8_t* second_last_row = &page[(kScreenHeight - 2) * kScreenWidth];
-  EXPECT_EQ(second_last_row[0], 10);  // column 2 inverts
-  EXPECT_EQ(second_last_row[2], 5);   // column 4 keeps
-  EXPECT_EQ(second_last_row[6], 15);  // column 8 sets
+  EXPECT_EQ(PixelAt(page.data(), 0, kScreenHeight - 2), 10);  // column 2 inverts
+  EXPECT_EQ(PixelAt(page.data(), 2, kScreenHeight - 2), 5);   // column 4 keeps
+  EXPECT_EQ(PixelAt(page.data(), 6, kScreenHeight - 2), 15);  // column 8 sets
   pointer.x = kScreenWidth - 1;
   DrawPointer(pointer, page.data());
-  EXPECT_EQ(page[kPagePixels - 1], 10);  // row 1, column 2 on the last pixel
-  for (size_t i = kPagePixels; i < page.size(); ++i) ASSERT_EQ(page[i], kGuard) << "wrote past the screen";
+  EXPECT_EQ(PixelAt(page.data(), kScreenWidth - 1, kScreenHeight - 1), 10);  // row 1, column 2 on the last pixel
+  for (size_t i = kPageBytes; i < page.size(); ++i) ASSERT_EQ(page[i], kGuard) << "wrote past the screen";
 }
 
 TEST(WindowPictureTest, IntegerScalingUsesWholeBlocksOfTheClosestShape) {

@@ -20,6 +20,7 @@
 #include "sdl/joystick_watch.h"
 #include "sdl/sdl_gamepad.h"
 #include "sdl/sdl_platform.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 namespace {
@@ -94,7 +95,7 @@ class SdlGamepadTest : public ::testing::Test {
     return keys;
   }
 
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 0);
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPageBytes, 0);
   std::string devices_;
   std::unique_ptr<Platform> platform_;
   int device_ = -1;

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "sdl/sdl_platform.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 namespace {
@@ -51,7 +52,7 @@ class SdlMouseOnX11Test : public ::testing::Test {
   }
 
   std::unique_ptr<DesktopPlatform> platform_;
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels, 1);
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPageBytes, TwoPixels(1));
   Uint32 window_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 namespace {
@@ -161,8 +162,9 @@ TEST_F(SdlPlatformTest, PrintScreenSavesTheVisiblePageWithoutThePointer) {
 
   std::vector<uint8_t> page(kPagePixels);
   for (int i = 0; i < kPagePixels; ++i) page[i] = static_cast<uint8_t>(i % 13);
+  const std::vector<uint8_t> packed = PackPage(page);
   Frame frame;
-  frame.pixels = page.data();
+  frame.pixels = packed.data();
   for (int i = 0; i < 16; ++i) frame.palette[i] = static_cast<uint8_t>(63 - i);
   frame.pointer.shown = true;
   frame.pointer.x = 100;
@@ -213,7 +215,7 @@ TEST(SdlScreenshotKeyTest, F12SavesAScreenshotNamedInTheWindowTitle) {
     for (Uint32 id = 1; id < 1000 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "KOBI");
-    std::vector<uint8_t> page(kPagePixels, 3);
+    std::vector<uint8_t> page(kPageBytes, TwoPixels(3));
     Frame frame;
     frame.pixels = page.data();
     platform->Present(frame);

@@ -77,25 +77,28 @@ TEST(SdlPresenterTest, ChangedRegionsSentOnTheirOwnGiveTheWholePicture) {
   after.FillBox(120, 330, 140, 345, 9);  // a cell near the bottom
   after.SetPixel(639, 349, 14);          // the last pixel
   after.FillBox(0, 160, 2, 170, 7);      // the first columns
+  after.SetPixel(251, 60, 12);           // pixels that share a byte with one unchanged
+  after.SetPixel(300, 250, 4);
   after.SetPaletteEntry(3, 40);          // the box recoloured
   Display recoloured = after;
   recoloured.SetPaletteEntry(15, 36);  // the pointer's white alone, where the page has none
   recoloured.SetPaletteEntry(7, 9);    // drawn only in the first columns
+  recoloured.SetPaletteEntry(12, 20);  // drawn in one pixel, the right one of its byte
 
   std::vector<uint32_t> step_by_step;
   {
     auto platform = CreateSdlPlatform();
     ASSERT_NE(platform, nullptr);
     platform->Present(FrameOf(before, PointerAt(150, 140)));
-    platform->Present(FrameOf(after, PointerAt(152, 141)));  // the pointer moves too
-    platform->Present(FrameOf(recoloured, PointerAt(152, 141)));
+    platform->Present(FrameOf(after, PointerAt(153, 141)));  // the pointer moves too, to an odd column
+    platform->Present(FrameOf(recoloured, PointerAt(153, 141)));
     step_by_step = WindowPixels();
   }
   std::vector<uint32_t> at_once;
   {
     auto platform = CreateSdlPlatform();
     ASSERT_NE(platform, nullptr);
-    platform->Present(FrameOf(recoloured, PointerAt(152, 141)));
+    platform->Present(FrameOf(recoloured, PointerAt(153, 141)));
     at_once = WindowPixels();
   }
   ASSERT_FALSE(at_once.empty());

@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "platform/window_picture.h"
 #include "sdl/sdl_platform.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 namespace {
@@ -21,7 +22,7 @@ class SdlScalingTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     for (int i = 0; i < kPagePixels; ++i)
-      page_[i] = static_cast<uint8_t>((i % kScreenWidth + i / kScreenWidth) % 16);
+      SetPixelAt(page_.data(), i % kScreenWidth, i / kScreenWidth, (i % kScreenWidth + i / kScreenWidth) % 16);
     for (int a = 0; a < 16; ++a) frame_.palette[a] = static_cast<uint8_t>(a * 4 + 1);
     frame_.pixels = page_.data();
   }
@@ -64,9 +65,9 @@ class SdlScalingTest : public ::testing::Test {
     return pixels;
   }
 
-  uint32_t ColourAt(int x, int y) const { return ColourToRgb(frame_.palette[page_[y * kScreenWidth + x]]); }
+  uint32_t ColourAt(int x, int y) const { return ColourToRgb(frame_.palette[PixelAt(page_.data(), x, y)]); }
 
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels);
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPageBytes);
   Frame frame_;
   std::unique_ptr<DesktopPlatform> platform_;
   SDL_Window* window_ = nullptr;
@@ -96,7 +97,7 @@ TEST_F(SdlScalingTest, SharpScalingGivesEveryGridLineTheSameWeightAtAnySize) {
   // Grid lines one screen pixel wide, as on the board: at any size each
   // shows with the same total light across (and down), and crisp edges.
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) page_[y * kScreenWidth + x] = x % 8 == 3 || y % 8 == 5 ? 15 : 0;
+    for (int x = 0; x < kScreenWidth; ++x) SetPixelAt(page_.data(), x, y, x % 8 == 3 || y % 8 == 5 ? 15 : 0);
   }
   frame_.palette[0] = 0;
   frame_.palette[15] = 63;
@@ -137,7 +138,7 @@ TEST_F(SdlScalingTest, SharpScalingGivesEveryGridLineTheSameWeightAtAnySize) {
 }
 
 TEST_F(SdlScalingTest, SquareAspectShowsOneToOnePixelsWithBars) {
-  std::fill(page_.begin(), page_.end(), uint8_t{1});
+  std::fill(page_.begin(), page_.end(), TwoPixels(1));
   frame_.palette[1] = 63;
   Open({960, 700, false, {Scaling::Sharp, Aspect::Square}});
   int w = 0, h = 0;

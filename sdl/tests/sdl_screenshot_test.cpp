@@ -20,6 +20,7 @@
 #include "sdl/png_screenshot.h"
 #include "sdl/sdl_platform.h"
 #include "sdl/window_file.h"
+#include "platform/page_pixels.h"
 
 namespace kobi::sdl {
 namespace {
@@ -98,8 +99,8 @@ TEST_F(ScreenshotTest, SavesThePageWithItsPaletteAndNeverOverwrites) {
   for (int i = 0; i < kPagePixels; ++i) page[i] = static_cast<uint8_t>((i / 7 + i / kScreenWidth) % 16);
   const std::array<uint8_t, 16> palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-  std::string first = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
-  std::string second = SaveScreenshot(dir_.string(), SomeMorning(), page.data(), palette);
+  std::string first = SaveScreenshot(dir_.string(), SomeMorning(), PackPage(page).data(), palette);
+  std::string second = SaveScreenshot(dir_.string(), SomeMorning(), PackPage(page).data(), palette);
   EXPECT_EQ(first, (dir_ / "kobi-20240305-070809.png").string());
   EXPECT_EQ(second, (dir_ / "kobi-20240305-070809-2.png").string());
 
@@ -126,7 +127,7 @@ TEST_F(ScreenshotTest, SavesThePageWithItsPaletteAndNeverOverwrites) {
   // Saved beside the game, it names the whole path all the same.
   const std::filesystem::path old_dir = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  const std::string third = SaveScreenshot(".", SomeMorning(), page.data(), palette);
+  const std::string third = SaveScreenshot(".", SomeMorning(), PackPage(page).data(), palette);
   std::filesystem::current_path(old_dir);
   EXPECT_EQ(third, (dir_ / "kobi-20240305-070809-3.png").string());
   EXPECT_EQ(ReadPng(third).indices, page);
@@ -147,7 +148,7 @@ TEST_F(ScreenshotTest, AFileSizeLimitRefusesTheWriteAndLeavesNoPart) {
     rlimit tiny{64, 64};
     if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0) _exit(10);
     try {
-      SaveScreenshot(dir_.string(), SomeMorning(), page.data(), {});
+      SaveScreenshot(dir_.string(), SomeMorning(), PackPage(page).data(), {});
       _exit(11);
     } catch (const std::runtime_error& error) {
       if (std::string(error.what()).find("File too large") == std::string::npos) _exit(12);
@@ -169,7 +170,7 @@ TEST_F(ScreenshotTest, AFileSizeLimitRefusesTheWriteAndLeavesNoPart) {
 TEST_F(ScreenshotTest, ThirdNameAndUnwritableDirectory) {
   EXPECT_EQ(ScreenshotName(SomeMorning(), 3), "kobi-20240305-070809-3.png");
   std::vector<uint8_t> page(kPagePixels, 0);
-  EXPECT_THROW(SaveScreenshot((dir_ / "missing").string(), SomeMorning(), page.data(), {}),
+  EXPECT_THROW(SaveScreenshot((dir_ / "missing").string(), SomeMorning(), PackPage(page).data(), {}),
                std::runtime_error);
 }
 

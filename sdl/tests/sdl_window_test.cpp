@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "sdl/sdl_platform.h"
+#include "platform/page_pixels.h"
 
 namespace kobi {
 namespace {
@@ -35,8 +36,8 @@ class SdlWindowTest : public ::testing::Test {
     // Four quarters of the page in attributes 1 to 4, and a dot of 5 at (0, 0).
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x)
-        page_[y * kScreenWidth + x] = static_cast<uint8_t>(1 + (x >= 320) + 2 * (y >= 175));
-    page_[0] = 5;
+        SetPixelAt(page_.data(), x, y, 1 + (x >= 320) + 2 * (y >= 175));
+    SetPixelAt(page_.data(), 0, 0, 5);
     for (int i = 0; i < 16; ++i) frame_.palette[i] = static_cast<uint8_t>(i);
     frame_.pixels = page_.data();
   }
@@ -75,7 +76,7 @@ class SdlWindowTest : public ::testing::Test {
 
   std::unique_ptr<Platform> platform_;
   SDL_Window* window_ = nullptr;
-  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPagePixels);
+  std::vector<uint8_t> page_ = std::vector<uint8_t>(kPageBytes);
   Frame frame_;
 };
 
@@ -134,7 +135,7 @@ TEST_F(SdlWindowTest, APresentRightAfterAResizeFillsTheNewPicture) {
   for (const Case& c : {Case{800, 600, 0}, Case{1000, 600, 100}}) {  // then only wider
     SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
     SDL_SetWindowSize(window_, c.window_w, c.window_h);  // its events not handled yet
-    for (int x = 0; x < kScreenWidth; ++x) page_[changed_row * kScreenWidth + x] = 9;
+    for (int x = 0; x < kScreenWidth; ++x) SetPixelAt(page_.data(), x, changed_row, 9);
     ++changed_row;
     platform_->Present(frame_);
     EXPECT_EQ(ScreenRgb(c.left, 0, 800, 600, 160, 87), Colour(1));
@@ -194,7 +195,7 @@ TEST_F(SdlWindowTest, APageChangedInOneRowShowsThatRowAndKeepsTheRest) {
   Resize(1000, 480);
   platform_->Present(frame_);
   for (int y = 200; y < 205; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) page_[y * kScreenWidth + x] = 9;
+    for (int x = 0; x < kScreenWidth; ++x) SetPixelAt(page_.data(), x, y, 9);
   platform_->Present(frame_);
   EXPECT_EQ(ScreenRgb(180, 0, 640, 480, 10, 202), Colour(9));
   EXPECT_EQ(ScreenRgb(180, 0, 640, 480, 630, 202), Colour(9));
@@ -204,7 +205,7 @@ TEST_F(SdlWindowTest, APageChangedInOneRowShowsThatRowAndKeepsTheRest) {
   EXPECT_EQ(WindowRgb(10, 202 * 480 / 350), kBlack);
 
   // A single row changed: some window row at its place shows it.
-  for (int x = 0; x < kScreenWidth; ++x) page_[100 * kScreenWidth + x] = 10;
+  for (int x = 0; x < kScreenWidth; ++x) SetPixelAt(page_.data(), x, 100, 10);
   platform_->Present(frame_);
   bool shown = false;
   for (int y = 99 * 480 / 350; y <= 102 * 480 / 350; ++y) shown |= WindowRgb(500, y) == Colour(10);
