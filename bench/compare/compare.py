@@ -323,14 +323,14 @@ def window_point(screen_x, screen_y):
 
 def measure_first_frames(tools, prefix, env, starts):
     """The first real frame of `starts` starts of each, the game and the
-    bare SDL2 window in turn (kobi, ref_sdl, kobi, ...), each stopped once
-    its first frame is seen: one start of each is too noisy to judge the
-    two by."""
+    bare SDL2 window in turn, each stopped once its first frame is seen: one
+    start of each is too noisy to judge the two by. The pairs go kobi,
+    ref_sdl, then ref_sdl, kobi, so that neither always comes first."""
     frames = {"kobi": [], "ref_sdl": []}
     commands = {"kobi": [str(prefix / "bin" / "kobi")], "ref_sdl": [str(tools / "ref_sdl")]}
-    for _ in range(starts):
-        for name, command in commands.items():
-            watched = Watched(tools, command, env)
+    for start in range(starts):
+        for name in ("kobi", "ref_sdl") if start % 2 == 0 else ("ref_sdl", "kobi"):
+            watched = Watched(tools, commands[name], env)
             frames[name].append(watched.frame_ms)
             watched.stop()
     return frames
@@ -812,7 +812,7 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
         "looks at the whole window through MIT-SHM until a pixel is not black (an Xvfb started with `-br` shows "
         "a new window black).")
     add("- **First frame in turn:** in every run, %d starts of the game and %d of the bare SDL2 window, one of each "
-        "in turn, each timed by `xwatch` as above and ended (SIGTERM) once its first frame is seen; the machine's "
+        "in turn (the game first in one pair, the bare window in the next), each timed by `xwatch` as above and ended (SIGTERM) once its first frame is seen; the machine's "
         "load moves both alike, and the budget is judged on the medians over all the runs' starts." % (
             args.starts, args.starts))
     add("- **Processor:** after 1 s to settle, utime + stime of the whole process from `/proc/<pid>/stat` over "
