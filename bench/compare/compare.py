@@ -811,10 +811,12 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
         "before it forks and execs the program, and stamps the first MapNotify of a top-level window; then it "
         "looks at the whole window through MIT-SHM until a pixel is not black (an Xvfb started with `-br` shows "
         "a new window black).")
-    add("- **First frame in turn:** in every run, %d starts of the game and %d of the bare SDL2 window, one of each "
-        "in turn (the game first in one pair, the bare window in the next), each timed by `xwatch` as above and ended (SIGTERM) once its first frame is seen; the machine's "
-        "load moves both alike, and the budget is judged on the medians over all the runs' starts." % (
-            args.starts, args.starts))
+    if interleaved:
+        add("- **First frame in turn:** in every run, %d starts of the game and %d of the bare SDL2 window, one of "
+            "each in turn (the game first in one pair, the bare window in the next), each timed by `xwatch` as "
+            "above and ended (SIGTERM) once its first frame is seen; the machine's load moves both alike, and the "
+            "budget is judged on the medians over all the runs' starts." % (
+                args.starts, args.starts))
     add("- **Processor:** after 1 s to settle, utime + stime of the whole process from `/proc/<pid>/stat` over "
         "%d s, in percent of one core (the clock tick is %d ms, so one tick is %.2f %%). Title: right after "
         "the start; menu: after a key; game: the easy game after Enter, its time field ticking."
@@ -855,7 +857,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--samples", type=int, default=100, help="input samples per probe and run")
     parser.add_argument("--seconds", type=int, default=10, help="seconds on each waiting screen")
-    parser.add_argument("--starts", type=int, default=8,
+    parser.add_argument("--starts", type=int, default=30,
                         help="starts of the game and of the bare SDL2 window, in turn, timed to the first frame per run")
     parser.add_argument("--build", default=str(REPO / "build-compare"), help="build directory")
     parser.add_argument("--output", default=str(REPO / "BENCHMARKS.md"))
