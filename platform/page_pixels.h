@@ -3,7 +3,9 @@
 // twice that, and the game keeps three or four of them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -54,6 +56,21 @@ inline bool PutRowPixels(uint8_t* row, int first, const uint8_t* attributes, int
     const auto now = static_cast<uint8_t>((two & 0x0F) | *attributes++ << 4);
     differ |= two ^ now;
     two = now;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight at a time: the attributes' bytes as a word, each next to its
+    // right neighbour shifted up four bits, every other byte kept.
+    for (; x + 8 <= past; x += 8, attributes += 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, attributes, sizeof eight);
+      uint64_t pairs = (eight | eight >> 4) & 0x00FF00FF00FF00FFu;
+      pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFu;
+      const auto now = static_cast<uint32_t>(pairs | pairs >> 16);
+      uint32_t before = 0;
+      std::memcpy(&before, row + x / 2, sizeof before);
+      differ |= before != now;
+      std::memcpy(row + x / 2, &now, sizeof now);
+    }
   }
   for (; x + 2 <= past; x += 2, attributes += 2) {
     uint8_t& two = row[x / 2];

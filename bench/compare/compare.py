@@ -321,6 +321,21 @@ def window_point(screen_x, screen_y):
     return str(int((screen_x + 0.5) * 960 / 640)), str(int((screen_y + 0.5) * 720 / 350))
 
 
+def measure_first_frames(tools, prefix, env, starts):
+    """The first real frame of `starts` starts of each, the game and the
+    bare SDL2 window in turn, each stopped once its first frame is seen: one
+    start of each is too noisy to judge the two by. The pairs go kobi,
+    ref_sdl, then ref_sdl, kobi, so that neither always comes first."""
+    frames = {"kobi": [], "ref_sdl": []}
+    commands = {"kobi": [str(prefix / "bin" / "kobi")], "ref_sdl": [str(tools / "ref_sdl")]}
+    for start in range(starts):
+        for name in ("kobi", "ref_sdl") if start % 2 == 0 else ("ref_sdl", "kobi"):
+            watched = Watched(tools, commands[name], env)
+            frames[name].append(watched.frame_ms)
+            watched.stop()
+    return frames
+
+
 def measure_kobi(tools, prefix, env, samples, seconds, profile):
     game = Watched(tools, [str(prefix / "bin" / "kobi")], env)
     result = {"map_ms": game.map_ms, "frame_ms": game.frame_ms, "class": game.facts.get("class", "")}
@@ -465,6 +480,26 @@ def latency_cell(summary):
     return "%.2f (%.2f–%.2f)" % (summary["median"], summary["low"], summary["high"])
 
 
+def first_frames(kobi, sdl):
+    """What the first frame's budget is judged on: every start timed in turn
+    with the bare window's, where the runs hold them (each run's one start of
+    each otherwise); the ratio of the two medians over all of them, each
+    run's own ratio, and whether the budget is met."""
+    interleaved = all(r.get("first_frames_ms") for r in kobi + sdl)
+    if interleaved:
+        k_frames = [v for r in kobi for v in r["first_frames_ms"]]
+        s_frames = [v for r in sdl for v in r["first_frames_ms"]]
+        run_ratios = [statistics.median(k["first_frames_ms"]) / statistics.median(s["first_frames_ms"])
+                      for k, s in zip(kobi, sdl)]
+    else:
+        k_frames = [r["frame_ms"] for r in kobi]
+        s_frames = [r["frame_ms"] for r in sdl]
+        run_ratios = [k["frame_ms"] / s["frame_ms"] for k, s in zip(kobi, sdl)]
+    ratio = statistics.median(k_frames) / statistics.median(s_frames)
+    return {"interleaved": interleaved, "kobi": k_frames, "sdl": s_frames, "ratio": ratio,
+            "run_ratios": run_ratios, "met": ratio <= FLOOR["frame_ratio"]}
+
+
 def machine_line():
     model = "unknown processor"
     try:
@@ -557,11 +592,16 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
 
     add("| Goal | KOBI | bare SDL2 window | Goal | |")
     add("|---|---|---|---|---|")
-    k_frame = spread([r["frame_ms"] for r in kobi])[0]
-    s_frame = spread([r["frame_ms"] for r in sdl])[0]
-    add("| Exec to first real frame, ms | %s | %s | within %.1f× | %s |" % (
-        with_range([r["frame_ms"] for r in kobi]), with_range([r["frame_ms"] for r in sdl]), FLOOR["frame_ratio"],
-        floor_met("the first real frame against the bare SDL2 window", k_frame <= FLOOR["frame_ratio"] * s_frame)))
+    first = first_frames(kobi, sdl)
+    interleaved, k_frames, s_frames = first["interleaved"], first["kobi"], first["sdl"]
+    frame_ratio, run_ratios = first["ratio"], first["run_ratios"]
+    starts_label = ("over %d starts of each in turn" % len(k_frames) if interleaved
+                    else "one start of each in each of %d runs" % len(k_frames))
+    add("| Exec to first real frame, ms, %s (the ratio's range: each run's) | %s | %s | "
+        "within %.1f× (%.3f×, %.3f–%.3f×) | %s |" % (
+            starts_label, with_range(k_frames), with_range(s_frames), FLOOR["frame_ratio"], frame_ratio,
+            min(run_ratios), max(run_ratios),
+            floor_met("the first real frame against the bare SDL2 window", first["met"])))
     s_clicks = [v for r in sdl for v in r["click_near" if "click_near" in r else "click"]["all_ms"]]
     for name, label in (("click_top", "hard game, first cell"), ("click_bottom", "hard game, last cell")):
         if not all(name in r for r in kobi):
@@ -604,6 +644,10 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
             "p99 ≤ %g, none over %g | %s |" % (label, len(pooled), p99, slowest, BUDGETS["input_p99_ms"],
                                                  BUDGETS["input_slowest_ms"], floor_met("%s to pixel in a game" % label, ok)))
     add("")
+    add("The first frame is timed over %d starts of each program per run, the game and the bare SDL2 window in "
+        "turn, each stopped once its first frame is seen; the budget is judged on the ratio of the two medians over "
+        "all of them (%d starts of each here)." % (args.starts, len(k_frames)) if interleaved else
+        "The first frame is timed on each run's one start of each program (no run timed them in turn).")
     add("The budgets of the first frame, the peak memory and the keys and clicks in a game are kept in "
         "`bench/compare/budgets.json`, which the README quotes. Both programs' peak memory is read after the same "
         "sequence: the probes' keys and clicks, then the resize storm.")
@@ -671,12 +715,14 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
     add("### Every run")
     add("")
     add("| Run | KOBI map / frame ms | title / menu / game CPU % | KOBI RSS / peak MB | SDL2 map / frame ms | "
-        "Xlib map / frame ms |")
-    add("|---|---|---|---|---|---|")
+        "Xlib map / frame ms | first frame in turn, KOBI / SDL2 median ms |")
+    add("|---|---|---|---|---|---|---|")
     for i, (k, s, x) in enumerate(zip(kobi, sdl, xlib), 1):
-        add("| %d | %.1f / %.1f | %.2f / %.2f / %.2f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f |" % (
+        in_turn = "%.1f / %.1f" % (statistics.median(k["first_frames_ms"]), statistics.median(s["first_frames_ms"])) \
+            if interleaved else "—"
+        add("| %d | %.1f / %.1f | %.2f / %.2f / %.2f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %s |" % (
             i, k["map_ms"], k["frame_ms"], k["title_cpu"], k["menu_cpu"], k["game_cpu"], k["rss_mb"], k["peak_mb"],
-            s["map_ms"], s["frame_ms"], x["map_ms"], x["frame_ms"]))
+            s["map_ms"], s["frame_ms"], x["map_ms"], x["frame_ms"], in_turn))
     add("")
     add("Processor time from the threads' schedstat (nanoseconds, against the tick counts of `stat` above), "
         "medians: KOBI title %.3f %%, menu %.3f %%, game %.3f %%; SDL2 window %.3f %%; Xlib window %.3f %%." % (
@@ -765,6 +811,12 @@ def write_report(path, args, kobi, sdl, xlib, google, desktop_class, started, ma
         "before it forks and execs the program, and stamps the first MapNotify of a top-level window; then it "
         "looks at the whole window through MIT-SHM until a pixel is not black (an Xvfb started with `-br` shows "
         "a new window black).")
+    if interleaved:
+        add("- **First frame in turn:** in every run, %d starts of the game and %d of the bare SDL2 window, one of "
+            "each in turn (the game first in one pair, the bare window in the next), each timed by `xwatch` as "
+            "above and ended (SIGTERM) once its first frame is seen; the machine's load moves both alike, and the "
+            "budget is judged on the medians over all the runs' starts." % (
+                args.starts, args.starts))
     add("- **Processor:** after 1 s to settle, utime + stime of the whole process from `/proc/<pid>/stat` over "
         "%d s, in percent of one core (the clock tick is %d ms, so one tick is %.2f %%). Title: right after "
         "the start; menu: after a key; game: the easy game after Enter, its time field ticking."
@@ -805,6 +857,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--samples", type=int, default=100, help="input samples per probe and run")
     parser.add_argument("--seconds", type=int, default=10, help="seconds on each waiting screen")
+    parser.add_argument("--starts", type=int, default=30,
+                        help="starts of the game and of the bare SDL2 window, in turn, timed to the first frame per run")
     parser.add_argument("--build", default=str(REPO / "build-compare"), help="build directory")
     parser.add_argument("--output", default=str(REPO / "BENCHMARKS.md"))
     parser.add_argument("--no-build", action="store_true", help="use what --build already holds")
@@ -818,6 +872,7 @@ def main():
     if args.report_only:
         saved = json.loads(raw.read_text())
         args.runs, args.samples, args.seconds = saved["runs"], saved["samples"], saved["seconds"]
+        args.starts = saved.get("starts", 0)
         write_report(args.output, args, saved["kobi"], saved["ref_sdl"],
                      saved["ref_xlib"], saved["kobi_bench"], saved["desktop_class"],
                      datetime.datetime.fromisoformat(saved["started"]), saved["machine"])
@@ -852,6 +907,8 @@ def main():
             sdl.append(measure_reference(tools, "ref_sdl", env, args.samples, args.seconds))
             sdl[-1].update(measure_animated_reference(tools, env, args.seconds))
             xlib.append(measure_reference(tools, "ref_xlib", env, args.samples, args.seconds))
+            starts = measure_first_frames(tools, prefix, env, args.starts)
+            kobi[-1]["first_frames_ms"], sdl[-1]["first_frames_ms"] = starts["kobi"], starts["ref_sdl"]
         # A miss is looked into in one more run, with perf and the memory map.
         medians = {name: statistics.median(r[name] for r in kobi) for name in ("title_cpu", "menu_cpu", "game_cpu",
                                                                                "peak_mb")}
@@ -872,7 +929,7 @@ def main():
     raw.write_text(json.dumps({"kobi": kobi, "ref_sdl": sdl, "ref_xlib": xlib,
                                "kobi_bench": google, "desktop_class": desktop_class, "started": started.isoformat(),
                                "machine": machine, "runs": args.runs, "samples": args.samples,
-                               "seconds": args.seconds}, indent=1))
+                               "seconds": args.seconds, "starts": args.starts}, indent=1))
     write_report(args.output, args, kobi, sdl, xlib, google, desktop_class, started, machine)
     log("Wrote %s (raw figures in %s)" % (args.output, raw))
 

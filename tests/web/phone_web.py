@@ -4,13 +4,16 @@ picture, Esc asked twice; checked on what the page paints (its own
 screenshot, device pixels), on what lies under the fingers (elementFromPoint)
 and on the game's Print Screen. Run by run_web.py."""
 
+import base64
+import json
 import time
 
 import run_e2e
-from kobi_checks import Kit, fail
-from kobi_session import wait_for
+from kobi_checks import Kit, check_status_line, fail
+from kobi_screen import HEIGHT, WIDTH, Shot
+from kobi_session import E2EError, wait_for
 from run_e2e import check_colour_screen, check_marks, is_menu, menu_layout, note, quiet_settings, read_game
-from run_web import FRAMES_SHOWN, TouchGame
+from run_web import CANVAS_PIXELS, FRAMES_SHOWN, TouchGame
 
 # Phones in CSS pixels, upright and held across, at one and three device pixels to a CSS pixel.
 UPRIGHT = (390, 844)
@@ -90,6 +93,50 @@ UNDER_VIEWS = """() => {
     }
   }
   return found;
+}"""
+
+# Every device pixel of the board's and the status line's views against the
+# game's screen (its attributes, base64, and the palette's colours): each
+# shows the screen pixel under its middle, by its view's `data-kobi-view`
+# (that part of the picture drawn over the whole canvas, smoothing off), or
+# black past the picture's edges. A middle exactly on the line between two
+# screen pixels may show either. Gives the screen pixels shown in another
+# colour (the first 5000; past an edge, the nearest), and how many device
+# pixels were compared.
+VIEWS_AGAINST_SCREEN = """(screen, palette) => {
+  const pixels = Uint8Array.from(atob(screen), (c) => c.charCodeAt(0));
+  const wrong = new Map();
+  let compared = 0;
+  const sources = (d, start, size, count) => {
+    const at = start + (d + 0.5) * size / count, nearest = Math.round(at);
+    return Math.abs(at - nearest) < 1e-4 ? [nearest - 1, nearest] : [Math.floor(at)];
+  };
+  for (const id of ['kobi-screen', 'kobi-status']) {
+    const canvas = document.getElementById(id);
+    if (!canvas.dataset.kobiView) return {unframed: id};
+    const [vx, vy, vw, vh] = canvas.dataset.kobiView.split(' ').map(Number);
+    const w = canvas.width, h = canvas.height, data = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+    const columns = [];
+    for (let dx = 0; dx < w; dx++) columns.push(sources(dx, vx, vw, w));
+    for (let dy = 0; dy < h; dy++) {
+      const rows = sources(dy, vy, vh, h);
+      for (let dx = 0; dx < w; dx++) {
+        const i = (dy * w + dx) * 4;
+        let fits = false;
+        for (const sy of rows) for (const sx of columns[dx]) {
+          const inside = sx >= 0 && sx < 640 && sy >= 0 && sy < 350;
+          const want = inside ? palette[pixels[sy * 640 + sx]] : [0, 0, 0];
+          fits = fits || (want[0] === data[i] && want[1] === data[i + 1] && want[2] === data[i + 2]);
+        }
+        compared++;
+        if (!fits && wrong.size < 5000) {
+          const sx = Math.min(639, Math.max(0, columns[dx][0])), sy = Math.min(349, Math.max(0, rows[0]));
+          wrong.set(sy * 640 + sx, [sx, sy]);
+        }
+      }
+    }
+  }
+  return {compared, wrong: Array.from(wrong.values())};
 }"""
 
 VIEW = """() => { const c = document.getElementById('kobi-screen'), r = c.getBoundingClientRect();
@@ -210,6 +257,54 @@ def check_controls(game, what, insets):
     return len(seen["controls"])
 
 
+def check_framed_views(game, shot, kit, what, marks, most_cats=run_e2e.DIFFICULTIES[1][2]):
+    """While the board is framed, every device pixel of the board's and the
+    status line's views shows the game's screen, but for the game's pointer
+    (which the screenshot leaves out: one 16 x 16 patch at most); a clock
+    that ticks between the two gets a second and a third look. Where the
+    status line's view gives each screen pixel a device pixel or more, the
+    status line read off the page says the cats and the marks."""
+    for attempt in range(3):
+        game.evaluate(FRAMES_SHOWN)
+        seen = game.evaluate("() => (%s)(%s, %s)" % (VIEWS_AGAINST_SCREEN, json.dumps(base64.b64encode(shot.pixels).decode()),
+                                                     json.dumps([list(c) for c in shot.palette])))
+        if "unframed" in seen:
+            fail("%s: the board should be framed, but %s shows no part of the picture" % (what, seen["unframed"]))
+        xs, ys = [x for x, _ in seen["wrong"]], [y for _, y in seen["wrong"]]
+        if not xs or (max(xs) - min(xs) < 16 and max(ys) - min(ys) < 16):
+            break
+        if attempt == 2:
+            fail("%s: the framed views differ from the game's screen at %d screen pixels (%d device pixels"
+                 " compared), from (%d, %d) to (%d, %d), such as %r"
+                 % (what, len(xs), seen["compared"], min(xs), min(ys), max(xs), max(ys), seen["wrong"][:8]), shot)
+        shot = game.shot()
+    status = game.evaluate("() => { const c = document.getElementById('kobi-status'), v = c.dataset.kobiView.split(' ');"
+                           " return c.width >= Number(v[2]) && c.height >= Number(v[3]); }")
+    if status:
+        try:
+            check_status_line(views_shot(game, shot), kit, most_cats, marks)
+        except E2EError as error:
+            fail("%s: read off the framed views, the %s" % (what, error))
+    return seen["compared"], status
+
+
+def views_shot(game, shot):
+    """The screen as the framed views show it, each pixel's colour taken back
+    to its attribute (the lowest of the palette's with that colour); what
+    no view shows is the background."""
+    canvas = base64.b64decode(game.evaluate(CANVAS_PIXELS))
+    attribute = {}
+    for index, colour in reversed(list(enumerate(shot.palette))):
+        attribute[tuple(colour)] = index
+    pixels = bytearray(WIDTH * HEIGHT)
+    for i in range(WIDTH * HEIGHT):
+        if canvas[4 * i + 3]:
+            pixels[i] = attribute.get(tuple(canvas[4 * i:4 * i + 3]), 0xff)
+    seen = Shot.__new__(Shot)
+    seen.path, seen.pixels, seen.palette = "%s, as the page's views show it" % shot.path, bytes(pixels), shot.palette
+    return seen
+
+
 def period(starts):
     steps = sorted(b - a for a, b in zip(starts, starts[1:]))
     return steps[len(steps) // 2] if steps else 0
@@ -271,8 +366,11 @@ def scenario_phone_board(suite):
         if missed:
             fail("%s: over the picture's views the page has something else: %r" % (label, missed[:5]))
         count = check_controls(game, "%s, a game" % label, insets)
+        compared, read = check_framed_views(game, shot, kit, label, 0)
         note("phone %s: the easy board whole in view, cells %.1f x %.1f CSS px, the status line above it,"
              " %d controls of 44 x 44 or more beside the picture" % (label, across, down, count))
+        note("phone %s: the framed views show the game's screen at all %d device pixels%s"
+             % (label, compared, ", the status line read off them" if read else ""))
         if scale == 3:
             zoom_and_pan(game, board, kit, label, face, across)
         elif size == UPRIGHT:
@@ -321,6 +419,7 @@ def zoom_and_pan(game, board, kit, label, face, cell_before):
     shot = game.shot_until("a flag on (6, 5) by two fingers that barely moved",
                            lambda s: run_e2e.is_board(s) and check_marks(s, kit, 2))
     read_game(shot, board, kit, (6, 5), {(7, 6): "flag", (6, 5): "flag"})
+    check_framed_views(game, shot, kit, "%s: the zoomed, panned board with two flags" % label, 2)
     note("phone %s: two fingers spread zoom the cells to %.1f CSS px, a drag pans the board, neither opens"
          " or marks a cell; a long press and a two-finger tap on the zoomed, panned board flag the cells under"
          " the finger" % (label, grown))
@@ -338,7 +437,8 @@ def turned(game, board, kit, face):
     if len(faces["across"]) != 8 or len(faces["down"]) != 8 or min(across, down) < SMALLEST_CELL[ACROSS]:
         fail("turned during a game, the easy board should be framed whole with cells of %d CSS px or more: %r"
              % (SMALLEST_CELL[ACROSS], faces))
-    all_covered(game, board, kit, "the board after the phone was turned")
+    shot = all_covered(game, board, kit, "the board after the phone was turned")
+    check_framed_views(game, shot, kit, "the phone turned during a game", 0)
     game.bridge.call("viewport", id=game.id, width=UPRIGHT[0], height=UPRIGHT[1])
     game.viewport = UPRIGHT
     wait_for("the board framed upright again", lambda: game.view()["box"][2] < upright[2] + 1, 5)

@@ -234,7 +234,7 @@ def check_title(game, what):
         fail("%s: the page should open on the title, not the menu" % what, shot)
     game.evaluate(run_web.FRAMES_SHOWN)
     canvas = base64.b64decode(game.evaluate(run_web.CANVAS_PIXELS))
-    colours = {canvas[i:i + 3] for i in range(0, len(canvas), 3)}
+    colours = {canvas[i:i + 3] for i in range(0, len(canvas), 4)}  # red, green, blue and whether shown
     if len(colours) < 4:
         fail("%s: the canvas should show the title's picture, not %d colour(s)" % (what, len(colours)), shot)
     return shot
