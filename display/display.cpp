@@ -141,7 +141,7 @@ void Display::FillBox(int x1, int y1, int x2, int y2, int attribute) {
     if ((left & 1) != 0) SetPixelAt(page, left, y, attribute);
     if (past_whole > first_whole)
       std::memset(PageRow(page, y) + first_whole, TwoPixels(attribute), static_cast<size_t>(past_whole - first_whole));
-    if ((right & 1) == 0 && right >= 2 * past_whole) SetPixelAt(page, right, y, attribute);
+    if ((right & 1) == 0) SetPixelAt(page, right, y, attribute);
   }
   Touch(active_, top, bottom);
 }

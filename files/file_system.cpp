@@ -14,11 +14,6 @@ namespace kobi {
 
 namespace {
 
-bool IsDirectoryAt(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Where a name leads: the deepest part of it that exists, known by its
 // device and inode, and the steps below that, which do not exist yet,
 // without their "." steps and with each ".." taking away the step before.
@@ -73,7 +68,7 @@ int MakeDirectories(const std::filesystem::path& directory) {
     if (::mkdir(step.c_str(), 0777) == 0) continue;
     const int error = errno;
     // One there already (or one above that the player may not write in).
-    if (IsDirectoryAt(step)) continue;
+    if (KindOf(step) == FileKind::Directory) continue;
     return error == EEXIST ? ENOTDIR : error;
   }
   return 0;

@@ -118,13 +118,15 @@ FileRead Read(const std::filesystem::path& file, size_t most_bytes, bool whole, 
   // comes would leave every smaller copy behind in the heap, and a read a
   // page at a time costs a call each.
   bytes.resize(std::min(reader.size(), most_bytes));
-  size_t have = 0;
+  size_t have = 0, got = 0;
   bool read = reader.Read(std::as_writable_bytes(std::span(bytes)), have);
-  // The file may be growing while it is read: what comes beyond the size
-  // it had is taken too, up to the limit, a page at a time.
-  for (size_t got = have == bytes.size(); read && got > 0 && (whole || have < most_bytes); have += got) {
+  // The file may be growing while it is read: while the room given fills,
+  // what comes beyond the size it had is taken too, up to the limit, a
+  // page at a time.
+  while (read && have == bytes.size() && (whole || have < most_bytes)) {
     bytes.resize(have + (whole ? 4096 : std::min<size_t>(4096, most_bytes - have)));
     read = reader.Read(std::as_writable_bytes(std::span(bytes)).subspan(have), got);
+    have += got;
   }
   bytes.resize(have);
   return reader.status();

@@ -144,15 +144,8 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
     std::copy(kept.begin() + from, kept.begin() + to, line.begin() + from);
     return line.data();
   }
-  // The row's colours, two pixels of the page at a time.
-  int x = first_source;
-  if ((x & 1) != 0) row_colours_[x] = colours[PixelOfRow(source, x)], ++x;
-  for (; x < last_source; x += 2) {
-    const uint8_t two = source[x / 2];
-    row_colours_[x] = colours[two & 15];
-    row_colours_[x + 1] = colours[two >> 4];
-  }
-  if (x == last_source) row_colours_[x] = colours[PixelOfRow(source, x)];
+  UnpackRow(source, first_source, last_source, row_attributes_.data() + first_source);
+  for (int x = first_source; x <= last_source; ++x) row_colours_[x] = colours[row_attributes_[x]];
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
     const uint32_t first = row_colours_[tap.first];

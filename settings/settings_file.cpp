@@ -1,13 +1,12 @@
 // Reading and writing "kobi4.dat", damaged values made sane.
 #include "settings/settings_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
+#include "files/file_system.h"
 #include "files/regular_file.h"
 #include "files/whole_file_writer.h"
 
@@ -213,8 +212,7 @@ std::optional<std::string> LoadSettings(SettingsRecord& settings, const fs::path
 std::optional<std::string> SaveSettings(const SettingsRecord& settings, const fs::path& file) {
   fs::path target = file;
   // A player who links the file elsewhere keeps the link.
-  struct stat link {};
-  if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  if (LinkTarget(file)) {
     if (char* real = ::realpath(file.c_str(), nullptr)) {
       target = real;
       std::free(real);
