@@ -144,8 +144,16 @@ const uint32_t* Scaler::SharpLine(const uint8_t* page, const std::array<uint32_t
     std::copy(kept.begin() + from, kept.begin() + to, line.begin() + from);
     return line.data();
   }
-  UnpackRow(source, first_source, last_source, row_attributes_.data() + first_source);
-  for (int x = first_source; x <= last_source; ++x) row_colours_[x] = colours[row_attributes_[x]];
+  // The row's colours straight from the page's bytes, two pixels at a time
+  // (spreading the row out first costs the first picture a tenth more).
+  int x = first_source;
+  if ((x & 1) != 0) row_colours_[x] = colours[PixelOfRow(source, x)], ++x;
+  for (; x < last_source; x += 2) {
+    const uint8_t two = source[x / 2];
+    row_colours_[x] = colours[two & 15];
+    row_colours_[x + 1] = colours[two >> 4];
+  }
+  if (x == last_source) row_colours_[x] = colours[PixelOfRow(source, x)];
   for (size_t col = static_cast<size_t>(from); col < static_cast<size_t>(to); ++col) {
     const Tap tap = column_taps_[col];
     const uint32_t first = row_colours_[tap.first];
